@@ -7,6 +7,7 @@ FileStamp Current;
 BOOL EndIfPresent;
 BOOL EndIfComplete;
 ULONGLONG BoundMs;
+ULONGLONG SettleMs;
 
 static BOOL IsPathSeparator(CHAR c)
 {
@@ -49,17 +50,53 @@ BOOL DeriveWatchDir(LPCSTR path)
 	return TRUE;
 }
 
+// The stamp the latest look found, and the moment from which the file has
+// kept it: while it holds new data, the start of its quiet period.
+static FileStamp LastSeen;
+static ULONGLONG StillSince;
+
+// When the quiet period of the file's new data ends; NO_BOUND while none
+// runs. The next wait lasts until then, and not longer.
+static ULONGLONG QuietDue = NO_BOUND;
+
+static BOOL SameStamp(const FileStamp *a, const FileStamp *b)
+{
+	return a->Size == b->Size && CompareFileTime(&a->WriteTime, &b->WriteTime) == 0;
+}
+
+// The bound and the quiet period count from the start. The ticks are
+// added up as differences since the last reading, so they may wrap in
+// between.
+static DWORD LastTick;
+static ULONGLONG Elapsed;
+
+void StartClock(void)
+{
+	LastTick = GetTickCount();
+}
+
+static ULONGLONG Now(void)
+{
+	const DWORD now = GetTickCount();
+	Elapsed += (DWORD)(now - LastTick);
+	LastTick = now;
+	return Elapsed;
+}
+
 // Reads the current stamp and says whether the file now holds new data. A
 // change that leaves it empty, absent or unreadable becomes the baseline;
-// a file held by another process says nothing until it is let go.
+// a file held by another process says nothing until it is let go. Any
+// change starts the file's stillness anew.
 static BOOL HasNewData(LPCSTR path, BOOL *held)
 {
 	*held = !ReadFileStamp(path, &Current.WriteTime, &Current.Size);
 	if (*held)
 		return FALSE;
-	const BOOL changed = Current.Size != Baseline.Size ||
-	                     CompareFileTime(&Baseline.WriteTime, &Current.WriteTime) != 0;
-	if (!changed)
+	if (!SameStamp(&LastSeen, &Current)) {
+		LastSeen = Current;
+		StillSince = Now();
+	}
+	if (SameStamp(&Baseline, &Current))
 		return FALSE;
 	if (Current.Size > 0)
 		return TRUE;
@@ -67,36 +104,65 @@ static BOOL HasNewData(LPCSTR path, BOOL *held)
 	return FALSE;
 }
 
-// Whether no process has the file open for writing: it opens for reading
-// with writing denied to others only then. While a writer holds it, the
-// file counts as held, and is looked at again as such.
-static BOOL NobodyWrites(LPCSTR path, BOOL *held)
+// What an open with writing denied to others tells of the file's writers.
+enum Writers { NO_WRITER, WRITER_HOLDS, WRITERS_UNKNOWN, NOT_OPENED };
+
+// It opens only while no process has the file open for writing. Where the
+// platform cannot tell (ERROR_NOT_SUPPORTED), the file's stillness must
+// stand for it.
+static Writers AskWriters(LPCSTR path)
 {
 	const HANDLE file = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, NULL, OPEN_EXISTING, 0, NULL);
-	if (file == INVALID_HANDLE_VALUE) {
-		const DWORD error = GetLastError();
-		*held = error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION;
-		return FALSE;
+	if (file != INVALID_HANDLE_VALUE) {
+		CloseHandle(file);
+		return NO_WRITER;
 	}
-	CloseHandle(file);
-	return TRUE;
+	const DWORD error = GetLastError();
+	if (error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION)
+		return WRITER_HOLDS;
+	return error == ERROR_NOT_SUPPORTED ? WRITERS_UNKNOWN : NOT_OPENED;
 }
 
-// The end rule: new data, and where asked for, nobody writing it.
+// Whether the file has stood still for quiet milliseconds; if not yet,
+// when it will have.
+static BOOL StoodStill(ULONGLONG quiet)
+{
+	if (Now() - StillSince >= quiet)
+		return TRUE;
+	QuietDue = StillSince + quiet;
+	return FALSE;
+}
+
+// The end rule: new data; where asked for, no process writing it; and
+// where asked for, or where nobody can tell whether a process writes it,
+// data that has stood still for its quiet period. While a writer holds the
+// file, it counts as held, and is looked at again as such.
 static BOOL Ends(LPCSTR path, BOOL *held)
 {
-	return HasNewData(path, held) && (!EndIfComplete || NobodyWrites(path, held));
+	QuietDue = NO_BOUND;
+	if (!HasNewData(path, held))
+		return FALSE;
+	ULONGLONG quiet = SettleMs;
+	if (EndIfComplete) {
+		const Writers writers = AskWriters(path);
+		*held = writers == WRITER_HOLDS;
+		if (writers == WRITER_HOLDS || writers == NOT_OPENED)
+			return FALSE;
+		if (writers == WRITERS_UNKNOWN && quiet < COMPLETE_QUIET_MS)
+			quiet = COMPLETE_QUIET_MS;
+	}
+	return StoodStill(quiet);
 }
 
 // Where a file that holds data ends the wait at once, the baseline look
-// decides. Data that a writer still holds ends it once let go: the zero
-// baseline makes it new data.
+// decides. Data that must stand still first, or that a writer may still
+// hold, counts as new: the zero baseline makes it so, and its quiet period
+// runs from the start.
 static BOOL EndsPresent(LPCSTR path)
 {
-	BOOL held;
 	if (!EndIfPresent || Baseline.Size <= 0)
 		return FALSE;
-	if (!EndIfComplete || NobodyWrites(path, &held))
+	if (SettleMs == 0 && (!EndIfComplete || AskWriters(path) == NO_WRITER))
 		return TRUE;
 	Baseline.WriteTime.dwLowDateTime = 0;
 	Baseline.WriteTime.dwHighDateTime = 0;
@@ -115,33 +181,15 @@ static void DeclareReady(void)
 	SetStdHandle(STD_OUTPUT_HANDLE, nul);
 }
 
-// The bound counts from the start. The ticks are added up as differences
-// since the last reading, so they may wrap in between.
-static DWORD LastTick;
-static ULONGLONG Elapsed;
-
-void StartClock(void)
+// How long the next wait may last: until the held file's next look, the
+// end of the quiet period or the bound, whichever comes first.
+static DWORD NextWaitMs(BOOL held, ULONGLONG now)
 {
-	LastTick = GetTickCount();
-}
-
-static ULONGLONG TimeLeft(void)
-{
-	const DWORD now = GetTickCount();
-	Elapsed += (DWORD)(now - LastTick);
-	LastTick = now;
-	return Elapsed >= BoundMs ? 0 : BoundMs - Elapsed;
-}
-
-// How long the next wait may last: until the held file's next look, and
-// no longer than the bound leaves.
-static DWORD NextWaitMs(BOOL held, ULONGLONG left)
-{
-	DWORD ms = INFINITE;
-	if (held)
-		ms = HELD_LOOK_MS;
-	if (BoundMs == NO_BOUND)
+	const DWORD ms = held ? HELD_LOOK_MS : INFINITE;
+	const ULONGLONG until = QuietDue < BoundMs ? QuietDue : BoundMs;
+	if (until == NO_BOUND)
 		return ms;
+	const ULONGLONG left = until > now ? until - now : 0;
 	const DWORD bounded = left < LONGEST_WAIT_MS ? (DWORD)left : LONGEST_WAIT_MS;
 	return bounded < ms ? bounded : ms;
 }
@@ -149,6 +197,8 @@ static DWORD NextWaitMs(BOOL held, ULONGLONG left)
 WaitEnd WaitForChange(LPCSTR path)
 {
 	ReadFileStamp(path, &Baseline.WriteTime, &Baseline.Size);
+	LastSeen = Baseline;
+	StillSince = Now();
 	if (EndsPresent(path))
 		return CHANGED;
 	const HANDLE notification = FindFirstChangeNotificationA(WatchDir, FALSE, WATCH_FILTER);
@@ -163,10 +213,10 @@ WaitEnd WaitForChange(LPCSTR path)
 	if (Ends(path, &held))
 		return CHANGED;
 	for (;;) {
-		const ULONGLONG left = BoundMs == NO_BOUND ? NO_BOUND : TimeLeft();
-		if (left == 0)
+		const ULONGLONG now = Now();
+		if (now >= BoundMs)
 			return BOUND_PASSED;
-		if (WaitForSingleObject(notification, NextWaitMs(held, left)) == WAIT_FAILED)
+		if (WaitForSingleObject(notification, NextWaitMs(held, now)) == WAIT_FAILED)
 			return UNWATCHABLE;
 		if (Ends(path, &held))
 			return CHANGED;

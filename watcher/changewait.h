@@ -15,6 +15,13 @@ const DWORD LONGEST_WAIT_MS = 0x7FFFFFFF;
 // No bound at all: more milliseconds than any clock counts.
 const ULONGLONG NO_BOUND = ~(ULONGLONG)0;
 
+// Where nobody can tell whether a process still writes the file (another
+// user's file on Linux, a file changed from another machine), asked for a
+// complete file the program waits until it has stood still this long (ms)
+// after the last change seen. Producers pause between writes for
+// milliseconds; the tools people use for the same wait take 0.75-2 s.
+const ULONGLONG COMPLETE_QUIET_MS = 1000;
+
 // How the wait ended.
 enum WaitEnd { CHANGED, UNWATCHABLE, BOUND_PASSED };
 
@@ -27,6 +34,7 @@ extern FileStamp Current;
 extern BOOL EndIfPresent;   // a file that holds data at the start ends it
 extern BOOL EndIfComplete;  // only a file that no process has open for writing ends it
 extern ULONGLONG BoundMs;   // milliseconds from the start, or NO_BOUND
+extern ULONGLONG SettleMs;  // how long new data must stand still; 0: not at all
 
 // Finds the directory of path without copying it: its first *length
 // characters, or "." for a bare name. The root itself when the file stands
@@ -41,7 +49,8 @@ BOOL DeriveWatchDir(LPCSTR path);
 void StartClock(void);
 
 // Waits on WatchDir until the file at path has changed against the
-// remembered stamp and holds data, or the bound has passed. UNWATCHABLE
+// remembered stamp and holds data, and has then stood still as long as
+// asked, or the bound has passed. UNWATCHABLE
 // when WatchDir cannot be watched, or stops being watchable while waiting.
 WaitEnd WaitForChange(LPCSTR path);
 

@@ -53,11 +53,11 @@ static Intake TakeOption(LPSTR *cursor)
 {
 	const LPSTR option = *cursor;
 	const CHAR letter = option[1] == '?' ? '?' : (CHAR)(option[1] | 0x20);
-	if (letter == 't') {
+	if (letter == 't' || letter == 's') {
 		if (option[2] == '\0' || option[3] == '\0')
 			return MISSING_TIME;
 		*cursor = option + 3;
-		return ReadSeconds(*cursor, &BoundMs) ? TAKEN_FILE : BAD_TIME;
+		return ReadSeconds(*cursor, letter == 't' ? &BoundMs : &SettleMs) ? TAKEN_FILE : BAD_TIME;
 	}
 	if (option[2] != '\0')
 		return UNKNOWN_OPTION;
@@ -74,6 +74,7 @@ Intake TakeArguments(LPSTR *cursor)
 {
 	EndIfPresent = EndIfComplete = FALSE;
 	BoundMs = NO_BOUND;
+	SettleMs = 0;
 	TakeToken(cursor, ARG_TOKEN_FLAGS);
 	for (;;) {
 		while (IsBlank(**cursor))

@@ -4,6 +4,7 @@
 // minute has passed a minute after it was set, whatever happened between.
 #include "notify.h"
 
+#include <limits.h>
 #include <time.h>
 
 long long NowMs(void)
@@ -17,4 +18,17 @@ long long NowMs(void)
 extern "C" DWORD WINAPI GetTickCount(void)
 {
 	return static_cast<DWORD>(NowMs());
+}
+
+int Until(long long end)
+{
+	if (end < 0)
+		return -1;
+	const long long left = end - NowMs();
+	return left <= 0 ? 0 : left > INT_MAX ? INT_MAX : static_cast<int>(left);
+}
+
+long long Sooner(long long a, long long b)
+{
+	return a < 0 ? b : b < 0 || a < b ? a : b;
 }

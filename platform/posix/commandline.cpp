@@ -18,10 +18,11 @@
 static const char NAME[] = "changewait ";
 
 // Static buffers, because a failed allocation must never read as "no
-// argument". The options hold at most one value, itself an argument.
-static char CommandLine[sizeof NAME + 2 * LONGEST_ARGUMENT + 64];
+// argument". The options hold at most two values, each itself an argument.
+static char CommandLine[sizeof NAME + 3 * LONGEST_ARGUMENT + 64];
 
-static const char *Options = "";
+static const char *const NoOptions[] = {nullptr};
+static const char *const *Options = NoOptions;
 static const char *Argument = "";
 
 // The file's name as the command line holds it, made once; null when it
@@ -29,12 +30,13 @@ static const char *Argument = "";
 static char Named[sizeof NAME + PATH_MAX + 2];
 static const char *NamedName;
 
-size_t BuildCommandLine(const char *options, const char *arg, char *out, size_t size)
+size_t BuildCommandLine(const char *const *options, const char *arg, char *out, size_t size)
 {
 	size_t n = sizeof NAME - 1;
 	memcpy(out, NAME, n);
-	for (const char *p = options; *p != '\0' && n < size - 3; p++)
-		out[n++] = *p;
+	for (; *options != nullptr; options++)
+		for (const char *p = *options; *p != '\0' && n < size - 3; p++)
+			out[n++] = *p;
 	out[n++] = '"';
 	for (const char *p = arg; *p != '\0' && n < size - 2; p++)
 		if (*p != '"')
@@ -44,11 +46,11 @@ size_t BuildCommandLine(const char *options, const char *arg, char *out, size_t 
 	return n;
 }
 
-void KeepArguments(const char *options, const char *file)
+void KeepArguments(const char *const *options, const char *file)
 {
 	Options = options;
 	Argument = file;
-	const size_t n = BuildCommandLine("", Argument, Named, sizeof Named);
+	const size_t n = BuildCommandLine(NoOptions, Argument, Named, sizeof Named);
 	const size_t length = n - sizeof NAME - 1;  // less the name and both quotes
 	Named[n - 1] = '\0';
 	NamedName = length < PATH_MAX ? Named + sizeof NAME : nullptr;

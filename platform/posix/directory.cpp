@@ -14,15 +14,16 @@
 #include <sys/stat.h>
 
 // The directory reports its entries created, removed and renamed, and,
-// unless the named file has a watch of its own, writes to its files; the
-// writers' tracking adds their writes and closes.
+// unless the named file has a watch of its own or none is there, writes to
+// its files, where the writers' tracking adds their closes. Otherwise the
+// writes and closes of other files never reach the program.
 uint32_t DirectoryEvents(DWORD filter, bool entriesOnly)
 {
-	uint32_t mask = IN_ONLYDIR | IN_DELETE_SELF | IN_MOVE_SELF | WriterEvents();
+	uint32_t mask = IN_ONLYDIR | IN_DELETE_SELF | IN_MOVE_SELF;
 	if (filter & FILE_NOTIFY_CHANGE_FILE_NAME)
 		mask |= ENTRY_EVENTS;
 	if ((filter & FILE_NOTIFY_CHANGE_LAST_WRITE) && !entriesOnly)
-		mask |= IN_MODIFY | IN_ATTRIB;
+		mask |= IN_MODIFY | IN_ATTRIB | WriterEvents();
 	return mask;
 }
 

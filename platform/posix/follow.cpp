@@ -45,6 +45,8 @@ bool WatchFile(Notification *n)
 	}
 	if (n->fileWatch >= 0 && wd != n->fileWatch)
 		inotify_rm_watch(n->fd, n->fileWatch);
+	if (wd != n->fileWatch)
+		NoteNewFile();
 	n->fileWatch = wd;
 	return wd < 0 && present;
 }

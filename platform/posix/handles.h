@@ -30,7 +30,12 @@ bool LookAt(int fd, struct stat *st);
 bool WatchedPathsHold(void);
 
 // writers.cpp: the file at path opened for reading, unless a process has
-// it open for writing (ERROR_SHARING_VIOLATION).
+// it open for writing (ERROR_SHARING_VIOLATION) or nobody can tell
+// (ERROR_NOT_SUPPORTED).
 HANDLE OpenWithoutWriters(const char *path);
+
+// inherited.cpp: whether this process itself holds the file that fd reads
+// open for writing, or may hold it.
+bool WritesItself(int fd);
 
 #endif

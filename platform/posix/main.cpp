@@ -18,7 +18,7 @@ int main(int argc, char **argv)
 	// their numbers to the program's own descriptors, which a write of a
 	// line, or the letting go of standard output, would then hit.
 	TakeStandardDescriptors();
-	const char *options;
+	const char *const *options;
 	const int file = ReadOptions(argc, argv, &options);
 	KeepArguments(options, file < argc ? argv[file] : "");
 	if (NameTooLong()) {

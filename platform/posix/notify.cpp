@@ -95,6 +95,7 @@ extern "C" HANDLE WINAPI FindFirstChangeNotificationA(LPCSTR directory, BOOL, DW
 static bool Signals(Notification *n, const struct inotify_event *ev, bool *look)
 {
 	if (ev->mask & IN_Q_OVERFLOW) {
+		NoteWriter(n, ev);
 		*look = true;
 		n->name = NAME_MAY_MOVE;
 		return true;
@@ -109,7 +110,7 @@ static bool Signals(Notification *n, const struct inotify_event *ev, bool *look)
 		return hop;
 	}
 	if (ev->wd == n->fileWatch) {
-		NoteWriter(ev->mask);
+		NoteWriter(n, ev);
 		if (!(ev->mask & (IN_MODIFY | IN_CLOSE_WRITE)))
 			n->name = NAME_MAY_MOVE;
 		return true;
@@ -125,21 +126,6 @@ static bool Signals(Notification *n, const struct inotify_event *ev, bool *look)
 	if (ev->mask & ENTRY_EVENTS)
 		n->name = NAME_MAY_MOVE;
 	return !PassesOver(n, ev);
-}
-
-// Milliseconds until end, none less than 0; -1 where there is no end.
-static int Until(long long end)
-{
-	if (end < 0)
-		return -1;
-	const long long left = end - NowMs();
-	return left <= 0 ? 0 : left > INT_MAX ? INT_MAX : static_cast<int>(left);
-}
-
-// The earlier of two moments, where -1 is none.
-static long long Sooner(long long a, long long b)
-{
-	return a < 0 ? b : b < 0 || a < b ? a : b;
 }
 
 // Takes in what is queued and returns once something in the directory has

@@ -100,16 +100,22 @@ static const int READY_EVENTS = 1, READY_MOUNTS = 2, NO_SLEEP = -1;
 int Ready(int fd, int ms);
 
 // clock.cpp: milliseconds from a fixed moment; only differences count.
+// Until: the milliseconds left until end, none less than 0, -1 where end
+// is -1 (none); Sooner: the earlier of two moments, where -1 is none.
 long long NowMs(void);
+int Until(long long end);
+long long Sooner(long long a, long long b);
 
 // writers.cpp: where asked to, the events of the named file's writers are
-// followed (WriterEvents: what each watch adds for them, else 0). An event
-// of the file's own watch is noted by NoteWriter; PassesOver notes one of
-// the directory's and says whether it is one only the writers' tracking
-// asked for, of another file, which never wakes the caller.
+// followed (WriterEvents: what the file's watch adds for them, else 0). An
+// event of the file's own watch, or an overflow, is noted by NoteWriter,
+// and the watch's move to another file by NoteNewFile; PassesOver notes
+// one of the directory's and says whether it is one only the writers'
+// tracking asked for, of another file, which never wakes the caller.
 void TrackWriters(void);
 uint32_t WriterEvents(void);
-void NoteWriter(uint32_t mask);
+void NoteWriter(const Notification *n, const struct inotify_event *ev);
+void NoteNewFile(void);
 bool PassesOver(const Notification *n, const struct inotify_event *ev);
 
 #endif

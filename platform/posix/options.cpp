@@ -1,6 +1,6 @@
 // options.cpp - the options, read by getopt_long, in the form the program reads.
 //
-// The program reads its options as Windows writes them (/T:60 /P /C),
+// The program reads its options as Windows writes them (/T:60 /S:1 /P /C),
 // before the file's argument, so one intake serves both. This makes that
 // text from what getopt_long read; options stand before the file, and
 // short ones bundle. What the intake cannot see, the way the user wrote an
@@ -16,13 +16,16 @@
 #include <string.h>
 
 static const struct option LongOptions[] = {
-        {"timeout", required_argument, nullptr, 't'}, {"present", no_argument, nullptr, 'p'},
-        {"complete", no_argument, nullptr, 'c'},      {"help", no_argument, nullptr, 'h'},
-        {"version", no_argument, nullptr, 'V'},       {nullptr, 0, nullptr, 0},
+        {"timeout", required_argument, nullptr, 't'}, {"settle", required_argument, nullptr, 's'},
+        {"present", no_argument, nullptr, 'p'},       {"complete", no_argument, nullptr, 'c'},
+        {"help", no_argument, nullptr, 'h'},          {"version", no_argument, nullptr, 'V'},
+        {nullptr, 0, nullptr, 0},
 };
 
-// Room for /T:"SECONDS" /P /C, or /? alone.
-static char Text[LONGEST_ARGUMENT + 32];
+// The options as Windows writes them, in pieces that the command line
+// joins: /T:"SECONDS" /S:"SECONDS" /P /C, or /? alone. The values stay
+// where argv holds them.
+static const char *Pieces[9];
 
 [[noreturn]] static void EndUsageError(const char *reason, const char *written)
 {
@@ -56,25 +59,31 @@ static void AnswerVersion(void)
 	ExitProcess(0);
 }
 
-static size_t Append(size_t n, const char *text)
+// Adds a piece, or a value's three, to the pieces from index n on.
+static int Add(int n, const char *piece)
 {
-	const size_t length = strlen(text);
-	memcpy(Text + n, text, length + 1);
-	return n + length;
+	Pieces[n] = piece;
+	return n + 1;
 }
 
-int ReadOptions(int argc, char **argv, const char **options)
+static int AddValue(int n, const char *option, const char *value)
 {
-	const char *timeout = nullptr;
+	return value == nullptr ? n : Add(Add(Add(n, option), value), "\" ");
+}
+
+int ReadOptions(int argc, char **argv, const char *const **options)
+{
+	const char *timeout = nullptr, *settle = nullptr;
 	bool present = false, complete = false;
 	opterr = 0;
 	for (;;) {
 		const char *arg = optind < argc ? argv[optind] : "";
-		const int c = getopt_long(argc, argv, "+:t:pchV", LongOptions, nullptr);
+		const int c = getopt_long(argc, argv, "+:t:s:pchV", LongOptions, nullptr);
 		if (c == -1)
 			break;
 		if (c == 'h') {
-			*options = "/? ";
+			Add(0, "/? ");
+			*options = Pieces;
 			return argc;
 		}
 		if (c == 'V')
@@ -82,28 +91,24 @@ int ReadOptions(int argc, char **argv, const char **options)
 		if (c == '?')
 			EndUsageError("Unbekannte Option: ",
 			              strncmp(arg, "--", 2) == 0 ? arg : Written(arg, optopt));
-		if (c == ':' || (c == 't' && *optarg == '\0'))
-			EndUsageError("Zeitangabe fehlt: ", Written(arg, 't'));
+		if (c == ':' || ((c == 't' || c == 's') && *optarg == '\0'))
+			EndUsageError("Zeitangabe fehlt: ", Written(arg, c == ':' ? optopt : c));
 		// A quote would be dropped on the way, and 6"0 read as 60.
-		if (c == 't' && strchr(optarg, '"') != nullptr)
+		if ((c == 't' || c == 's') && strchr(optarg, '"') != nullptr)
 			EndUsageError("Ungültige Zeitangabe: ", optarg);
 		timeout = c == 't' ? optarg : timeout;
+		settle = c == 's' ? optarg : settle;
 		present = present || c == 'p';
 		complete = complete || c == 'c';
 	}
-	size_t n = 0;
-	if (timeout != nullptr) {
-		n = Append(n, "/T:\"");
-		n = Append(n, timeout);
-		n = Append(n, "\" ");
-	}
+	int n = AddValue(AddValue(0, "/T:\"", timeout), "/S:\"", settle);
 	if (present)
-		n = Append(n, "/P ");
+		n = Add(n, "/P ");
 	if (complete) {
-		n = Append(n, "/C ");
+		n = Add(n, "/C ");
 		TrackWriters();
 	}
-	Text[n] = '\0';
-	*options = Text;
+	Pieces[n] = nullptr;
+	*options = Pieces;
 	return optind;
 }

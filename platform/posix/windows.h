@@ -59,6 +59,9 @@ typedef struct _FILETIME {
 #define ERROR_ACCESS_DENIED 5
 #define ERROR_SHARING_VIOLATION 32
 #define ERROR_LOCK_VIOLATION 33
+// From CreateFileA with writing denied to others: the file is there, but
+// whether a process has it open for writing cannot be told (writers.cpp).
+#define ERROR_NOT_SUPPORTED 50
 #define FILE_NOTIFY_CHANGE_FILE_NAME 0x1
 #define FILE_NOTIFY_CHANGE_LAST_WRITE 0x10
 

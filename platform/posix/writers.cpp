@@ -5,15 +5,18 @@
 // with write access is open. Linux tells the same through a read lease: the
 // kernel refuses one (EAGAIN) exactly while some process has the file open
 // for writing. The lease is let go at once, so a writer that opens the file
-// in that instant waits microseconds, never the kernel's lease-break time;
-// the break's signal, SIGIO, whose default kills, is ignored.
+// in that instant waits microseconds, never the kernel's lease-break time
+// (one that opens with O_NONBLOCK is refused with EWOULDBLOCK instead); the
+// break's signal, SIGIO, whose default kills, is ignored.
 //
-// Where the kernel grants no lease (another user's file without CAP_LEASE,
-// leases disabled), the events tell instead: once a write to the file is
-// seen, it counts as written to until a writer's close (IN_CLOSE_WRITE).
-// On a file system changed unseen (NFS, SMB, FUSE), where writers
-// elsewhere show neither way, a look that finds the stamp as the last one
-// left it stands for the close.
+// Where no lease tells (another user's file without CAP_LEASE, leases
+// disabled, SIGIO that cannot be ignored, a lease refused only for a
+// writer this process inherited itself), and on a file system changed
+// unseen (NFS, SMB, FUSE), where a lease sees no writer on another
+// machine, the events tell what they can: a write seen with no writer's
+// close after it is a writer still there, and a file renamed onto the name
+// arrived whole. Beyond that nobody can tell, and the open fails with
+// ERROR_NOT_SUPPORTED: the program then waits for the file to stand still.
 #include "commandline.h"
 #include "handles.h"
 #include "notify.h"
@@ -25,13 +28,13 @@
 #include <unistd.h>
 
 static bool Tracking;  // asked for: the events of writers are followed
-static bool Unclosed;  // a write seen, and no writer's close since
 
-// The stamp the last look on a file system changed unseen found.
-static struct {
-	off_t size;
-	struct timespec time;
-} Left;
+// What the events have shown of the named file's writers.
+static enum { UNSEEN, WRITTEN, ARRIVED } Seen;
+
+// The watch of the file that a rename onto the name replaced: its writers'
+// events are no longer the named file's.
+static int Replaced = -1;
 
 void TrackWriters(void)
 {
@@ -43,15 +46,29 @@ uint32_t WriterEvents(void)
 	return Tracking ? IN_MODIFY | IN_CLOSE_WRITE : 0;
 }
 
-// A file created at the name has a writer from its first moment: its
-// writes may show in the stamp before their event is read. One renamed
-// there arrives whole.
-void NoteWriter(uint32_t mask)
+// A close says nothing of other writers, and a file created at the name,
+// an overflowed queue or a deletion nothing of any: none of them is
+// evidence that nobody writes.
+void NoteWriter(const Notification *n, const struct inotify_event *ev)
 {
-	if (mask & (IN_CREATE | IN_MODIFY))
-		Unclosed = true;
-	if (mask & (IN_CLOSE_WRITE | IN_MOVED_TO))
-		Unclosed = false;
+	if (!Tracking || (ev->wd >= 0 && ev->wd == Replaced))
+		return;
+	if (ev->mask & IN_MOVED_TO) {
+		Seen = ARRIVED;
+		Replaced = n->fileWatch;
+	} else if (ev->mask & IN_MODIFY) {
+		Seen = WRITTEN;
+	} else if (ev->mask & (IN_CLOSE_WRITE | IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_Q_OVERFLOW)) {
+		Seen = UNSEEN;
+	}
+}
+
+// The file's watch now follows another file: what was seen written was the
+// one before. A file renamed there stays whole.
+void NoteNewFile(void)
+{
+	if (Seen == WRITTEN)
+		Seen = UNSEEN;
 }
 
 // The named file's own name in its directory, as the directory's events
@@ -63,53 +80,53 @@ static const char *LastPart(void)
 	return slash == nullptr ? name : slash + 1;
 }
 
+// Another file's close reaches the directory's watch only because the
+// tracking asked for closes there.
 bool PassesOver(const Notification *n, const struct inotify_event *ev)
 {
 	if (!Tracking)
 		return false;
 	const char *last = LastPart();
 	if (ev->len > 0 && last != nullptr && strcmp(ev->name, last) == 0) {
-		NoteWriter(ev->mask);
+		NoteWriter(n, ev);
 		return false;
 	}
-	if (!(ev->mask & (IN_MODIFY | IN_CLOSE_WRITE)))
-		return false;
-	// Where the named file has no watch of its own, writes to every file
-	// in the directory wake the caller, as they always did.
-	return (ev->mask & IN_CLOSE_WRITE) || !(n->dirMask & IN_ATTRIB);
+	return (ev->mask & IN_CLOSE_WRITE) != 0;
 }
 
-// Whether the stamp differs from the one the last such look found.
-static bool StampMoved(int fd)
-{
-	struct stat st;
-	if (!LookAt(fd, &st))
-		return true;
-	const bool moved = st.st_size != Left.size || st.st_mtim.tv_sec != Left.time.tv_sec ||
-	                   st.st_mtim.tv_nsec != Left.time.tv_nsec;
-	Left.size = st.st_size;
-	Left.time = st.st_mtim;
-	return moved;
-}
+enum Lease { GRANTED, WRITER_THERE, NO_LEASE };
 
-// Asks the kernel for a read lease and lets it go at once. On a file
-// system changed unseen, a lease sees only the writers of this machine,
-// and none at all where it is refused: the stamp must have stood still too.
-static bool Written(int fd, const char *path)
+// Asks the kernel for a read lease and lets it go at once. A lease whose
+// break could kill the program is not asked for.
+static Lease AskLease(int fd)
 {
-	// A lease whose break could kill the program is not asked for: where
-	// SIGIO cannot be ignored, the events tell as where none is granted.
 	static bool ignored;
 	if (!ignored)
 		ignored = signal(SIGIO, SIG_IGN) != SIG_ERR;
-	const bool leased = ignored && fcntl(fd, F_SETLEASE, F_RDLCK) == 0;
-	if (leased)
+	if (!ignored)
+		return NO_LEASE;
+	if (fcntl(fd, F_SETLEASE, F_RDLCK) == 0) {
 		fcntl(fd, F_SETLEASE, F_UNLCK);
-	else if (ignored && errno == EAGAIN)
-		return true;
-	if (IsRemote(path))
-		return StampMoved(fd);
-	return !leased && Unclosed;
+		return GRANTED;
+	}
+	return errno == EAGAIN && !WritesItself(fd) ? WRITER_THERE : NO_LEASE;
+}
+
+// What the lease, and where it cannot tell the events, say of the file's
+// writers, as the error of an open with writing denied; NO_ERROR where
+// nobody writes it.
+static DWORD Writers(int fd, const char *path)
+{
+	const Lease lease = AskLease(fd);
+	if (lease == WRITER_THERE)
+		return ERROR_SHARING_VIOLATION;
+	if (lease == GRANTED && !IsRemote(path))
+		return NO_ERROR;
+	if (Seen == ARRIVED)
+		return NO_ERROR;
+	if (Seen == WRITTEN && lease == NO_LEASE)
+		return ERROR_SHARING_VIOLATION;
+	return ERROR_NOT_SUPPORTED;
 }
 
 HANDLE OpenWithoutWriters(const char *path)
@@ -120,9 +137,10 @@ HANDLE OpenWithoutWriters(const char *path)
 	if (fd < 0)
 		return INVALID_HANDLE_VALUE;
 	if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
-		if (!Written(fd, path))
+		const DWORD error = Writers(fd, path);
+		if (error == NO_ERROR)
 			return HandleOf(fd);
-		SetLastError(ERROR_SHARING_VIOLATION);
+		SetLastError(error);
 	}
 	close(fd);
 	return INVALID_HANDLE_VALUE;

@@ -13,9 +13,10 @@
 // so it is looked at again this often (milliseconds) until it is.
 #define HELD_LOOK_MS 100
 
-#define USAGE_LINE "changewait [/T:SECONDS] [/P] [/C] FILE"
+#define USAGE_LINE "changewait [/T:SECONDS] [/S:SECONDS] [/P] [/C] FILE"
 #define OPTION_LINES                                                                \
 	"  /T:SECONDS  give up once SECONDS (a fraction allowed) have passed" NEWLINE \
+	"  /S:SECONDS  end only once FILE has then stood still for SECONDS" NEWLINE   \
 	"  /P          a FILE that already holds data ends the wait at once" NEWLINE  \
 	"  /C          end only once no process has FILE open for writing" NEWLINE
 

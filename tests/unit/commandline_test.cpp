@@ -10,6 +10,8 @@
 
 namespace {
 
+const char *const None[] = {nullptr};
+
 struct Case {
 	const char *name;
 	std::string arg;       // argv[1]
@@ -41,7 +43,7 @@ TEST_P(CommandLine, TakesTheArgumentWhole)
 {
 	const Case &c = GetParam();
 	std::vector<char> text(c.arg.size() + 32, '?');
-	const size_t n = BuildCommandLine("", c.arg.c_str(), text.data(), text.size());
+	const size_t n = BuildCommandLine(None, c.arg.c_str(), text.data(), text.size());
 	ASSERT_LT(n, text.size());
 	EXPECT_EQ(text[n], '\0');
 	char *cursor = text.data();
@@ -57,7 +59,7 @@ TEST(CommandLineLimit, StaysInsideTheBuffer)
 {
 	const std::string arg(100, 'a');
 	std::vector<char> text(40, '?');
-	const size_t n = BuildCommandLine("", arg.c_str(), text.data(), 30);
+	const size_t n = BuildCommandLine(None, arg.c_str(), text.data(), 30);
 	EXPECT_EQ(n, 29u);
 	EXPECT_EQ(text[29], '\0');
 	EXPECT_EQ(text[30], '?');
