@@ -52,6 +52,17 @@ const Target &WineTarget()
 	return t;
 }
 
+const Target &NobodyTarget()
+{
+	static const Target t{"nobody",
+			      {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", CHANGEWAIT_BINARY},
+			      false,
+			      geteuid() != 0                          ? "needs root to run the program as nobody"
+			      : access("/usr/bin/setpriv", X_OK) != 0 ? "setpriv (util-linux) is needed to run as nobody"
+								      : ""};
+	return t;
+}
+
 std::vector<Target> AllTargets()
 {
 	return {LinuxTarget(), WineTarget()};
@@ -70,15 +81,18 @@ std::string Emulated()
 		       : "";
 }
 
-std::vector<std::string> Target::Options(const std::string &letters, const std::string &bound) const
+std::vector<std::string> Target::Options(const std::string &letters, const std::string &bound,
+					 const std::string &settle) const
 {
 	std::vector<std::string> options;
 	for (const char c : letters)
 		options.push_back(windows ? std::string("/") + char(toupper(c)) : std::string("-") + c);
-	if (!bound.empty() && windows)
-		options.push_back("/T:" + bound);
-	else if (!bound.empty())
-		options.insert(options.end(), {"-t", bound});
+	for (const auto &[letter, value] : {std::pair{'T', bound}, std::pair{'S', settle}}) {
+		if (!value.empty() && windows)
+			options.push_back(std::string("/") + letter + ":" + value);
+		else if (!value.empty())
+			options.insert(options.end(), {std::string("-") + char(tolower(letter)), value});
+	}
 	return options;
 }
 

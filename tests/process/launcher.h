@@ -24,8 +24,10 @@ struct Target {
 
 	std::string Native(const std::string &path) const;  // Z:\... under Wine
 	// Options as this target spells them: "pc" is -p -c or /P /C; a
-	// bound is -t SECONDS or /T:SECONDS.
-	std::vector<std::string> Options(const std::string &letters, const std::string &bound = "") const;
+	// bound is -t SECONDS or /T:SECONDS, a quiet period -s SECONDS or
+	// /S:SECONDS.
+	std::vector<std::string> Options(const std::string &letters, const std::string &bound = "",
+					 const std::string &settle = "") const;
 	std::string NewLine() const { return windows ? "\r\n" : "\n"; }
 	// Time to start and arm the watch: Wine starts in a second or two.
 	std::chrono::milliseconds StartLimit() const { return windows ? 60s : 20s; }
@@ -35,6 +37,9 @@ struct Target {
 
 const Target &LinuxTarget();
 const Target &WineTarget();
+// The Linux program as a user who owns none of the test's files: nobody,
+// where the tests run as root. Its directories must be open to all.
+const Target &NobodyTarget();
 std::vector<Target> AllTargets();
 // Empty where the Linux program is built for this machine; otherwise why a
 // case that starves it of processes or stack would test the user-mode

@@ -56,9 +56,12 @@ const Mistake Mistakes[] = {
 	{"bad_time", LinuxTarget, {"-t", "abc", "f"}, "Ungültige Zeitangabe: abc\n"},
 	{"negative_time", LinuxTarget, {"--timeout", "-1", "f"}, "Ungültige Zeitangabe: -1\n"},
 	{"quote_in_time", LinuxTarget, {"-t6\"0", "f"}, "Ungültige Zeitangabe: 6\"0\n"},
+	{"missing_settle", LinuxTarget, {"-ps"}, "Zeitangabe fehlt: -s\n"},
+	{"bad_settle", LinuxTarget, {"--settle=x", "f"}, "Ungültige Zeitangabe: x\n"},
 	{"windows_unknown", WineTarget, {"/X", "f"}, "Unbekannte Option: /X\r\n"},
 	{"windows_missing_time", WineTarget, {"/T", "f"}, "Zeitangabe fehlt: /T\r\n"},
 	{"windows_bad_time", WineTarget, {"/t:1,5", "f"}, "Ungültige Zeitangabe: 1,5\r\n"},
+	{"windows_missing_settle", WineTarget, {"/S:", "f"}, "Zeitangabe fehlt: /S:\r\n"},
 };
 
 class Mistaken : public testing::TestWithParam<Mistake> {};
@@ -92,7 +95,7 @@ const Request Requests[] = {
 	{"linux_h", LinuxTarget, "-h", "Usage: changewait [OPTION]... FILE\n"},
 	{"linux_version", LinuxTarget, "--version", "changewait " CHANGEWAIT_VERSION "\n"},
 	{"linux_V", LinuxTarget, "-V", "changewait " CHANGEWAIT_VERSION "\n"},
-	{"windows_usage", WineTarget, "/?", "Usage: changewait [/T:SECONDS] [/P] [/C] FILE\r\n"},
+	{"windows_usage", WineTarget, "/?", "Usage: changewait [/T:SECONDS] [/S:SECONDS] [/P] [/C] FILE\r\n"},
 };
 
 class Requested : public testing::TestWithParam<Request> {};
@@ -134,6 +137,7 @@ const Naming Namings[] = {
 	{"long_options", {}, {"--timeout=60", "--complete", "DIR/out.txt"}, "out.txt"},
 	{"bundled_with_value", {}, {"-ct", "60", "--", "DIR/out.txt"}, "out.txt"},
 	{"value_apart", {}, {"--timeout", "60", "-c", "DIR/-c"}, "-c"},
+	{"settle_bundled", {}, {"-cs", "0.1", "DIR/out.txt"}, "out.txt"},
 };
 
 class Arguments : public testing::TestWithParam<Naming> {};

@@ -15,6 +15,7 @@
 
 #include <atomic>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <grp.h>
 #include <signal.h>
@@ -44,9 +45,20 @@ Step Hold(int i)
 	};
 }
 
+Step Write(int i)
+{
+	return [i](const TempDir &) { ASSERT_EQ(write(Writers[i], "more", 4), 4); };
+}
+
 Step LetGo(int i)
 {
 	return [i](const TempDir &) { close(Writers[i]); };
+}
+
+// A logger's line: opened, appended and closed again.
+Step Append(const char *line)
+{
+	return [line](const TempDir &d) { std::ofstream(d / "out.txt", std::ios::binary | std::ios::app) << line; };
 }
 
 // Each scenario watches <dir>/out.txt: `before` runs before the start,
@@ -55,6 +67,7 @@ struct Scenario {
 	const char *name;
 	Step before, quiet, ending;
 	const char *options = "";  // as letters: "pc" is -p -c, or /P /C
+	const char *settle = "";   // SECONDS for -s, or /S:
 	friend void PrintTo(const Scenario &c, std::ostream *os) { *os << c.name; }
 };
 
@@ -110,22 +123,48 @@ const Scenario Scenarios[] = {
 	{"complete_written_and_closed", Nothing, Nothing, [](const TempDir &d) { WriteText(d / "out.txt", "data"); }, "c"},
 	{"complete_renamed_onto_the_name", Nothing, [](const TempDir &d) { WriteText(d / "out.tmp", "data"); },
 	 [](const TempDir &d) { rename((d / "out.tmp").c_str(), (d / "out.txt").c_str()); }, "c"},
+	// A logger that closes between its lines: asked for stillness, its
+	// first close ends nothing.
+	{"settle_logger", Nothing, Append("one\n"), Append("two\n"), "", "2"},
+	{"settle_complete_logger", Nothing, Append("one\n"), Append("two\n"), "c", "2"},
 };
 
 // Writers that hold the file open: a Linux process holds no Windows handle,
 // so these run on Linux; the Windows tests have a writer of their own.
 const Scenario WriterScenarios[] = {
 	{"complete_writer_holds_it_open", Nothing, Hold(0), LetGo(0), "c"},
+	// The first of two writers closes; the second pauses, and writes on.
 	{"complete_two_writers",
 	 Nothing,
 	 [](const TempDir &d) {
 		 Hold(0)(d);
 		 Hold(1)(d);
 		 LetGo(0)(d);
+		 std::this_thread::sleep_for(200ms);
+		 Write(1)(d);
 	 },
 	 LetGo(1), "c"},
-	{"present_complete_held", Hold(0), Nothing, LetGo(0), "pc"},
+	{"present_complete_held", Hold(0), Write(0), LetGo(0), "pc"},
+	{"complete_renamed_while_the_old_is_written", Hold(0),
+	 [](const TempDir &d) {
+		 WriteText(d / "out.tmp", "whole");
+		 Write(0)(d);
+	 },
+	 [](const TempDir &d) { rename((d / "out.tmp").c_str(), (d / "out.txt").c_str()); }, "c"},
 };
+
+// The program holding the watched file open for writing itself, as its
+// caller handed it down (exec 6>>FILE): the kernel's lease then sees a
+// writer always, and cannot tell.
+const Target &SelfWriterTarget()
+{
+	static const Target t{"self_writer",
+			      {"/bin/sh", "-c", "for last; do :; done; exec 6>>\"$last\"; exec \"$0\" \"$@\"",
+			       CHANGEWAIT_BINARY},
+			      false,
+			      ""};
+	return t;
+}
 
 // Every case runs on each target: the Linux program, and the Windows
 // program under Wine.
@@ -147,17 +186,21 @@ TEST_P(Waits, EndsOnlyWhenTheFileHoldsNewData)
 	const auto &[t, s] = GetParam();
 	SkipUnlessRunnable(t);
 	TempDir dir;
+	ASSERT_EQ(chmod(dir.Path().c_str(), 0755), 0);  // open to a program run as another user
 	s.before(dir);
-	std::vector<std::string> args = t.Options(s.options);
+	std::vector<std::string> args = t.Options(s.options, "", s.settle);
 	args.push_back(t.Native(dir / "out.txt"));
-	Program p(t, args);
-	ASSERT_TRUE(p.WaitUntilWatching(dir.Path()));
+	// On Linux the changes start as the program lets go of its output,
+	// when its first look may come before it has read their events.
+	Program p(t, args, "", {}, t.windows ? Output::Files : Output::Pipes);
+	ASSERT_TRUE(t.windows ? p.WaitUntilWatching(dir.Path()) : p.WaitUntilReady());
 
 	s.quiet(dir);
 	EXPECT_TRUE(p.StillRunningAfter());
 
 	s.ending(dir);
 	EXPECT_EQ(p.WaitForExit(), 0);
+	p.OutputsClosed();
 	EXPECT_EQ(p.Out(), "");
 	EXPECT_EQ(p.Err(), "");
 }
@@ -166,7 +209,11 @@ INSTANTIATE_TEST_SUITE_P(Process, Waits, testing::Combine(testing::ValuesIn(AllT
 			 [](const auto &i) {
 				 return TargetName(std::get<0>(i.param)) + "_" + std::get<1>(i.param).name;
 			 });
-INSTANTIATE_TEST_SUITE_P(Writers, Waits, testing::Combine(testing::Values(LinuxTarget()), testing::ValuesIn(WriterScenarios)),
+// As the file's owner a lease tells; as another user, or holding the file
+// for writing itself, the program cannot ask one.
+INSTANTIATE_TEST_SUITE_P(Writers, Waits,
+			 testing::Combine(testing::Values(LinuxTarget(), NobodyTarget(), SelfWriterTarget()),
+					  testing::ValuesIn(WriterScenarios)),
 			 [](const auto &i) {
 				 return TargetName(std::get<0>(i.param)) + "_" + std::get<1>(i.param).name;
 			 });
@@ -318,12 +365,13 @@ TEST(LinuxNames, LetsGoOfItsOutputOnceItWatches)
 	EXPECT_EQ(p.Out(), "");
 }
 
-// Without options, under a bound, and waiting for the writers to be done.
+// Without options, under a bound, and waiting for the writers to be done
+// and the file to stand still.
 TEST_P(Names, UsesNoProcessorTimeWhileWaiting)
 {
 	const Target &t = GetParam();
 	SkipUnlessRunnable(t);
-	for (std::vector<std::string> args : {t.Options(""), t.Options("", "600"), t.Options("c")}) {
+	for (std::vector<std::string> args : {t.Options(""), t.Options("", "600"), t.Options("c", "", "1")}) {
 		TempDir dir;
 		args.push_back(t.Native(dir / "out.txt"));
 		Program p(t, args);

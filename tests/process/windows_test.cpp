@@ -232,6 +232,24 @@ TEST_F(Windows, CompleteWaitsForAWriterThatSharesReading)
 	EXPECT_EQ(p.WaitForExit(), 0);
 }
 
+// A logger that closes between its lines ends /C at its first close;
+// asked for two seconds of stillness as well, the program still waits when
+// the logger is done, and ends after.
+TEST_F(Windows, SettleWaitsOutALoggerThatClosesBetweenLines)
+{
+	static const Target logger = WindowsTool("appendlog");
+	if (!logger.missing.empty())
+		GTEST_SKIP() << logger.missing;
+	TempDir dir;
+	Program p(WineTarget(), {"/C", "/S:2", WineTarget().Native(dir / "out.txt")});
+	ASSERT_TRUE(p.WaitUntilWatching(dir.Path()));
+	Program producer(logger, {logger.Native(dir / "out.txt"), "4", "300"});
+	ASSERT_EQ(producer.WaitForExit(60s), 0);
+	EXPECT_TRUE(p.StillRunningAfter(0ms));
+	EXPECT_EQ(p.WaitForExit(), 0);
+	EXPECT_EQ(fs::file_size(dir / "out.txt"), 4 * 6u);
+}
+
 // A Windows reader of the program's standard output sees its end once the
 // program watches, and the write it then makes ends the wait.
 TEST_F(Windows, LetsGoOfItsOutputOnceItWatches)

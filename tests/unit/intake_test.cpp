@@ -14,7 +14,7 @@ struct Case {
 	std::string commandLine;
 	std::string argument;  // empty: no argument, the usage message; on an error, what is named
 	Intake taken = TAKEN_FILE;
-	std::string asked = "";  // the options set: P, C, and T with the bound's milliseconds
+	std::string asked = "";  // the options set: P, C, T and S with their milliseconds
 	friend void PrintTo(const Case &c, std::ostream *os) { *os << c.name; }
 };
 
@@ -33,7 +33,7 @@ const Case Cases[] = {
 	{"ends_at_lf", "prog out.txt\nmore", "out.txt"},
 	{"quoted_blanks_name_a_file", "prog \"   \"", "   "},
 	// Options before the file, in either case, in any order.
-	{"options", "prog /t:1.5 /P /c out.txt", "out.txt", TAKEN_FILE, "PCT1500"},
+	{"options", "prog /t:1.5 /P /s:2 /c out.txt", "out.txt", TAKEN_FILE, "PCT1500S2000"},
 	{"option_then_quoted_file", "prog /C \"/P\"", "/P", TAKEN_FILE, "C"},
 	{"last_bound_counts", "prog /T:9 /T:\"0\" x", "x", TAKEN_FILE, "T0"},
 	{"option_after_file_ignored", "prog x /P", "x"},
@@ -45,6 +45,8 @@ const Case Cases[] = {
 	{"value_on_a_switch", "prog /P:1 out.txt", "/P:1", UNKNOWN_OPTION},
 	{"bound_without_value", "prog /T out.txt", "/T", MISSING_TIME},
 	{"bound_with_empty_value", "prog /T: out.txt", "/T:", MISSING_TIME},
+	{"settle_without_value", "prog /S out.txt", "/S", MISSING_TIME},
+	{"settle_not_a_number", "prog /S:1s out.txt", "1s", BAD_TIME},
 	{"bound_not_a_number", "prog /T:abc out.txt", "abc", BAD_TIME},
 	{"bound_negative", "prog /T:-1 out.txt", "-1", BAD_TIME},
 	{"bound_two_points", "prog /T:1.2.3 out.txt", "1.2.3", BAD_TIME},
@@ -70,6 +72,8 @@ TEST_P(Intake, FindsTheFirstArgument)
 	std::string asked = std::string(EndIfPresent ? "P" : "") + (EndIfComplete ? "C" : "");
 	if (BoundMs != NO_BOUND)
 		asked += "T" + std::to_string(BoundMs);
+	if (SettleMs != 0)
+		asked += "S" + std::to_string(SettleMs);
 	EXPECT_EQ(asked, c.asked);
 }
 
