@@ -111,6 +111,13 @@ def watching(pid, ino):
     return False
 
 
+def newdir(work):
+    """A fresh directory, open to a waiter that runs as another user."""
+    d = tempfile.mkdtemp(dir=work)
+    os.chmod(d, 0o755)
+    return d
+
+
 def start(c, d):
     """Starts c on d/out.txt; returns (pid, seconds to ready)."""
     target = os.path.join(d, "out.txt")
@@ -199,7 +206,7 @@ def latency_round(cs, trial, work):
     for c in order:
         if trial % c.every:
             continue
-        d = tempfile.mkdtemp(dir=work)
+        d = newdir(work)
         pid, _ = start(c, d)
         c.rss.append(peak_rss_kib(pid))
         lat = write_and_time(os.path.join(d, "out.txt"), pid)
@@ -220,7 +227,7 @@ def startup_round(cs, work):
     order = [c for c in cs if c.inotify]
     random.shuffle(order)
     for c in order:
-        d = tempfile.mkdtemp(dir=work)
+        d = newdir(work)
         pid, ready = start(c, d)
         c.startup.append(ready)
         stop(pid)
@@ -231,7 +238,7 @@ def idle_round(cs, seconds, work):
     """All waiters at once, over the same quiet interval."""
     started = []
     for c in cs:
-        d = tempfile.mkdtemp(dir=work)
+        d = newdir(work)
         pid, _ = start(c, d)
         started.append((c, pid))
     # Only once all have started: each one's start is an event in the
@@ -252,7 +259,7 @@ def storm_round(cs, writes, work, reps):
         order = list(cs)
         random.shuffle(order)
         for c in order:
-            d = tempfile.mkdtemp(dir=work)
+            d = newdir(work)
             pid, _ = start(c, d)
             before = cpu_ns(pid)
             for i in range(writes):
@@ -279,7 +286,7 @@ def parent_storm_round(cs, events, work):
     for c in cs:
         if not c.inotify:
             continue
-        d = tempfile.mkdtemp(dir=work)
+        d = newdir(work)
         pid, _ = start(c, d)
         before = cpu_ns(pid)
         for i in range(events // 2):
@@ -392,7 +399,7 @@ def anatomy_round(cs, trials, work):
         for c in order:
             with open(stamps, "wb") as f:
                 f.write(bytes(4096))
-            d = tempfile.mkdtemp(dir=work)
+            d = newdir(work)
             target = os.path.join(d, "out.txt")
             ino = os.stat(d).st_ino
             pid = os.posix_spawn(c.argv_for(d, target)[0], c.argv_for(d, target), env,
@@ -524,9 +531,19 @@ def table(cs, floor, kernel, helper, args):
     print(f"changewait against the helper-process floor (clone): latency {latency(helper)}")
     gap = (statistics.median(me.latency) - statistics.median(floor.latency)) * 1e6
     print(f"changewait's median minus the floor's: {gap:+.0f} µs")
+    named = {c.name: c for c in cs}
     for c in cs:
         if c.name == "changewait, previous":
             print(f"changewait against the previous one: {versus(me, c)}")
+        if c.name == "changewait -c, previous":
+            print(f"changewait -c against the previous one's -c: {versus(named['changewait -c'], c)}")
+        if c.name in ("changewait -c", "changewait -c, no lease", "changewait -s 1"):
+            print(f"{c.name}: storm CPU {ratio(c.storm_cpu, floor.storm_cpu)} the floor's, "
+                  f"idle CPU {c.idle / 1e6:.3f} ms")
+        if c.name in ("changewait -c, no lease", "changewait -s 1") and c.latency:
+            past = [x - 1.0 for x in c.latency]
+            print(f"{c.name}: ends after the write the quiet period (1000 ms) and median "
+                  f"{statistics.median(past) * 1e3:+.1f} ms, max {max(past) * 1e3:+.1f} ms (n={len(past)})")
         if c.name == "changewait, static":
             print(f"the static program against the kernel hand-off floor: latency {latency(kernel, c)}")
             print(f"the static program against the dynamic one: {versus(c, me)}")
@@ -558,6 +575,7 @@ def main():
     # Orphans of the waiters come to this process, so they can be counted.
     ctypes.CDLL(None, use_errno=True).prctl(36, 1)  # PR_SET_CHILD_SUBREAPER
     work = tempfile.mkdtemp(prefix="changewait-bench-")
+    os.chmod(work, 0o755)
     try:
         floor_bin = os.path.join(work, "floor")
         subprocess.run(["cc", "-O2", "-o", floor_bin, os.path.join(ROOT, "bench/floor.c")], check=True)
@@ -571,6 +589,17 @@ def main():
             cs.append(Contestant("changewait, previous", lambda d, f: [args.previous, f]))
         if args.static and os.path.exists(args.static):
             cs.append(Contestant("changewait, static", lambda d, f: [args.static, f]))
+        # The options: -c where a lease tells (the benchmark runs as the
+        # files' owner), and where none does (as nobody), which ends once
+        # the file has stood still for the quiet period; -s 1.
+        cs.append(Contestant("changewait -c", lambda d, f: [args.binary, "-c", f]))
+        if args.previous:
+            cs.append(Contestant("changewait -c, previous", lambda d, f: [args.previous, "-c", f]))
+        setpriv = shutil.which("setpriv")
+        if os.geteuid() == 0 and setpriv:
+            nobody = [setpriv, "--reuid=65534", "--regid=65534", "--clear-groups"]
+            cs.append(Contestant("changewait -c, no lease", lambda d, f: nobody + [args.binary, "-c", f], every=10))
+        cs.append(Contestant("changewait -s 1", lambda d, f: [args.binary, "-s", "1", f], every=10))
         if shutil.which("inotifywait"):
             loop = ('while :; do [ -s "$1" ] && exit 0; '
                     'inotifywait -qq -e create,modify,attrib,moved_to "$2" || exit 1; done')
@@ -593,7 +622,7 @@ def main():
               f"{os.cpu_count()} cores; {time.time() - t0:.0f} s")
         anatomy_round([cs[0], cs[2]], 30 if args.quick else 100, work)
         fuse = fuse_round([c for c in cs if "hand-off" not in c.name
-                           and c.name not in ("changewait, previous", "changewait, static")],
+                           and (c.name in ("changewait", "changewait -c") or not c.name.startswith("changewait"))],
                           args.fuse_trials, fuse_idle, work)
         print()
         table(cs, cs[1], cs[2], cs[3], args)

@@ -56,8 +56,8 @@ static FileStamp LastSeen;
 static ULONGLONG StillSince;
 
 // When the quiet period of the file's new data ends; NO_BOUND while none
-// runs. The next wait lasts until then, and not longer.
-static ULONGLONG QuietDue = NO_BOUND;
+// runs. Each look sets it; the next wait lasts until then, and not longer.
+static ULONGLONG QuietDue;
 
 static BOOL SameStamp(const FileStamp *a, const FileStamp *b)
 {
@@ -136,22 +136,23 @@ static BOOL StoodStill(ULONGLONG quiet)
 // The end rule: new data; where asked for, no process writing it; and
 // where asked for, or where nobody can tell whether a process writes it,
 // data that has stood still for its quiet period. While a writer holds the
-// file, it counts as held, and is looked at again as such.
+// file, it counts as held, and is looked at again as such; nor is it
+// standing still then, whatever its stamp says.
 static BOOL Ends(LPCSTR path, BOOL *held)
 {
 	QuietDue = NO_BOUND;
-	if (!HasNewData(path, held))
-		return FALSE;
+	BOOL ready = HasNewData(path, held);
 	ULONGLONG quiet = SettleMs;
-	if (EndIfComplete) {
+	if (ready && EndIfComplete) {
 		const Writers writers = AskWriters(path);
 		*held = writers == WRITER_HOLDS;
-		if (writers == WRITER_HOLDS || writers == NOT_OPENED)
-			return FALSE;
+		ready = writers == NO_WRITER || writers == WRITERS_UNKNOWN;
 		if (writers == WRITERS_UNKNOWN && quiet < COMPLETE_QUIET_MS)
 			quiet = COMPLETE_QUIET_MS;
 	}
-	return StoodStill(quiet);
+	if (*held)
+		StillSince = Now();
+	return ready && StoodStill(quiet);
 }
 
 // Where a file that holds data ends the wait at once, the baseline look

@@ -18,8 +18,9 @@ const ULONGLONG NO_BOUND = ~(ULONGLONG)0;
 // Where nobody can tell whether a process still writes the file (another
 // user's file on Linux, a file changed from another machine), asked for a
 // complete file the program waits until it has stood still this long (ms)
-// after the last change seen. Producers pause between writes for
-// milliseconds; the tools people use for the same wait take 0.75-2 s.
+// after the last change or writer seen: far longer than dd, gzip, sort or
+// tar pause between writes (29 ms at most, cores busy), as long as tools
+// that wait for the same take (0.75 to 2 s). Slower producers ask for -s.
 const ULONGLONG COMPLETE_QUIET_MS = 1000;
 
 // How the wait ended.

@@ -147,8 +147,8 @@ echo "ok: man -l renders the page without warnings, in the source tree too"
 # The README's shell examples as they stand, each also shipped in examples/;
 # each leaves nothing behind in the temporary directory. Those that start
 # the producer once the waiter has let go of its output, or that take
-# output already there, run 200 rounds with a producer that writes at once:
-# none may hang.
+# output already there, run 200 rounds with a producer that writes at once
+# (20 where each waits for a quiet second): none may hang.
 mkdir "$work/blocks"
 blocks=""
 for lang in sh; do
@@ -164,6 +164,8 @@ done
 for b in $blocks; do
 	rounds=3
 	grep -q -e 'returns once changewait watches' -e 'changewait -pc' "$b" && rounds=200
+	# A second of stillness makes each round a second long.
+	grep -q -e 'changewait -pc -s' "$b" && rounds=20
 	for run in $(seq $rounds); do
 		mkdir "$work/tmp"
 		out=$(TMPDIR="$work/tmp" PATH="$work/root/usr/bin:$PATH" timeout 60 "${b##*.}" "$b") ||
