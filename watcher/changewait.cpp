@@ -186,7 +186,9 @@ static void DeclareReady(void)
 // end of the quiet period or the bound, whichever comes first.
 static DWORD NextWaitMs(BOOL held, ULONGLONG now)
 {
-	const DWORD ms = held ? HELD_LOOK_MS : INFINITE;
+	DWORD ms = INFINITE;
+	if (held)
+		ms = HELD_LOOK_MS;
 	const ULONGLONG until = QuietDue < BoundMs ? QuietDue : BoundMs;
 	if (until == NO_BOUND)
 		return ms;
