@@ -34,8 +34,10 @@ bool WatchedPathsHold(void);
 // (ERROR_NOT_SUPPORTED).
 HANDLE OpenWithoutWriters(const char *path);
 
-// inherited.cpp: whether this process itself holds the file that fd reads
-// open for writing, or may hold it.
+// inherited.cpp: the descriptors for writing this process was handed,
+// found; whether it holds the file that fd reads open for writing itself,
+// or may hold it.
+void FindOwnWriters(void);
 bool WritesItself(int fd);
 
 #endif

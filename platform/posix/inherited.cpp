@@ -4,8 +4,9 @@
 // writing, this one included: a waiter started as `exec 6>>f; changewait
 // -c f`, or with its standard error appended to the file, would take
 // itself for a writer for ever. The program opens no file for writing, so
-// every such descriptor came from its caller, and the numbers stay those
-// found the first time a lease is refused; each is asked again then.
+// every such descriptor came from its caller: they are looked for once, at
+// the start, where the look costs the end nothing, and each is asked again
+// when a lease is refused.
 #include "handles.h"
 
 #include <dirent.h>
@@ -16,7 +17,7 @@
 
 static const int OWN_ROOM = 8;
 static int Own[OWN_ROOM];
-static int OwnCount = -1;  // -1: not looked for yet; beyond the room: any may be the file's
+static int OwnCount = -1;  // -1: not looked for; beyond the room: any may be the file's
 
 // Whether fd is open for writing on a regular file, whose status it gives.
 static bool WritesAFile(int fd, struct stat *st)
@@ -36,7 +37,7 @@ static void Consider(int fd)
 }
 
 // From /proc/self/fd, or where there is none, by asking each number.
-static void FindOwnWriters(void)
+void FindOwnWriters(void)
 {
 	alignas(struct dirent64) static char entries[4096];
 	OwnCount = 0;

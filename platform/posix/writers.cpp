@@ -39,6 +39,7 @@ static int Replaced = -1;
 void TrackWriters(void)
 {
 	Tracking = true;
+	FindOwnWriters();
 }
 
 uint32_t WriterEvents(void)
