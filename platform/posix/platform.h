@@ -19,7 +19,7 @@
 	"  -s, --settle=SECONDS   end only once FILE has then stood still for SECONDS" NEWLINE   \
 	"  -p, --present          a FILE that already holds data ends the wait at once" NEWLINE  \
 	"  -c, --complete         end only once no process has FILE open for writing;" NEWLINE   \
-	"                         where that cannot be told, once FILE has stood still 1 s" NEWLINE \
+	"                         where the kernel cannot tell, once FILE has stood still 1 s" NEWLINE \
 	"  -h, --help             this text;  -V, --version  the version" NEWLINE                 \
 	"A FILE that begins with a dash follows --, or is given as ./-FILE." NEWLINE
 
