@@ -18,8 +18,8 @@
 	"  -t, --timeout=SECONDS  give up once SECONDS (a fraction allowed) have passed" NEWLINE \
 	"  -s, --settle=SECONDS   end only once FILE has then stood still for SECONDS" NEWLINE   \
 	"  -p, --present          a FILE that already holds data ends the wait at once" NEWLINE  \
-	"  -c, --complete         end only once no process has FILE open for writing;" NEWLINE   \
-	"                         where the kernel cannot tell, once FILE has stood still 1 s" NEWLINE \
+	"  -c, --complete         end only once no process has FILE open for writing" NEWLINE    \
+	"                         or, where the kernel cannot tell, once still for 1 s" NEWLINE  \
 	"  -h, --help             this text;  -V, --version  the version" NEWLINE                 \
 	"A FILE that begins with a dash follows --, or is given as ./-FILE." NEWLINE
 
