@@ -43,10 +43,11 @@ bool WatchFile(Notification *n)
 		if (wd != n->fileWatch && !n->remote && st.st_dev != n->dev && IsRemote(name))
 			n->remote = true;
 	}
-	if (n->fileWatch >= 0 && wd != n->fileWatch)
-		inotify_rm_watch(n->fd, n->fileWatch);
-	if (wd != n->fileWatch)
+	if (wd != n->fileWatch) {
+		if (n->fileWatch >= 0)
+			inotify_rm_watch(n->fd, n->fileWatch);
 		NoteNewFile();
+	}
 	n->fileWatch = wd;
 	return wd < 0 && present;
 }

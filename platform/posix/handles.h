@@ -35,8 +35,8 @@ bool WatchedPathsHold(void);
 HANDLE OpenWithoutWriters(const char *path);
 
 // inherited.cpp: the descriptors for writing this process was handed,
-// found; whether it holds the file that fd reads open for writing itself,
-// or may hold it.
+// found once before any lease is asked; whether it holds the file that fd
+// reads open for writing itself, or may hold it.
 void FindOwnWriters(void);
 bool WritesItself(int fd);
 

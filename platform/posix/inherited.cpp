@@ -17,7 +17,8 @@
 
 static const int OWN_ROOM = 8;
 static int Own[OWN_ROOM];
-static int OwnCount = -1;  // -1: not looked for; beyond the room: any may be the file's
+static int OwnCount;  // beyond the room: any of them may be the file's
+static const int UNCOUNTED = OWN_ROOM + 1;
 
 // Whether fd is open for writing on a regular file, whose status it gives.
 static bool WritesAFile(int fd, struct stat *st)
@@ -36,7 +37,8 @@ static void Consider(int fd)
 	OwnCount++;
 }
 
-// From /proc/self/fd, or where there is none, by asking each number.
+// From /proc/self/fd, or where there is none, by asking each number. A
+// listing the kernel refuses leaves them uncounted.
 void FindOwnWriters(void)
 {
 	alignas(struct dirent64) static char entries[4096];
@@ -48,7 +50,7 @@ void FindOwnWriters(void)
 		const bool all = getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur <= most;
 		for (int fd = 0; fd < static_cast<int>(all ? limit.rlim_cur : most); fd++)
 			Consider(fd);
-		OwnCount = all ? OwnCount : OWN_ROOM + 1;
+		OwnCount = all ? OwnCount : UNCOUNTED;
 		return;
 	}
 	ssize_t got;
@@ -59,14 +61,13 @@ void FindOwnWriters(void)
 				Consider(atoi(e->d_name));
 			at += e->d_reclen;
 		}
+	OwnCount = got < 0 ? UNCOUNTED : OwnCount;
 	close(dir);
 }
 
 bool WritesItself(int fd)
 {
 	struct stat file, st;
-	if (OwnCount < 0)
-		FindOwnWriters();
 	if (OwnCount > OWN_ROOM || fstat(fd, &file) != 0)
 		return true;
 	for (int i = 0; i < OwnCount; i++)

@@ -197,17 +197,9 @@ class Unprivileged : public testing::Test {
 protected:
 	void SetUp() override
 	{
-		if (geteuid() == 0) {
-			if (access("/usr/bin/setpriv", X_OK) != 0)
-				GTEST_SKIP() << "setpriv (util-linux) is needed to run as another user";
-			target_ = Target{"nobody",
-					 {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups",
-					  CHANGEWAIT_BINARY},
-					 false,
-					 ""};
-		} else {
-			target_ = LinuxTarget();
-		}
+		target_ = geteuid() == 0 ? NobodyTarget() : LinuxTarget();
+		if (!target_.missing.empty())
+			GTEST_SKIP() << target_.missing;
 		ASSERT_EQ(chmod(dir_.Path().c_str(), 0755), 0);
 	}
 	TempDir dir_;

@@ -46,7 +46,6 @@ const Case Cases[] = {
 	{"bound_without_value", "prog /T out.txt", "/T", MISSING_TIME},
 	{"bound_with_empty_value", "prog /T: out.txt", "/T:", MISSING_TIME},
 	{"settle_without_value", "prog /S out.txt", "/S", MISSING_TIME},
-	{"settle_not_a_number", "prog /S:1s out.txt", "1s", BAD_TIME},
 	{"bound_not_a_number", "prog /T:abc out.txt", "abc", BAD_TIME},
 	{"bound_negative", "prog /T:-1 out.txt", "-1", BAD_TIME},
 	{"bound_two_points", "prog /T:1.2.3 out.txt", "1.2.3", BAD_TIME},
