@@ -182,16 +182,26 @@ static void DeclareReady(void)
 	SetStdHandle(STD_OUTPUT_HANDLE, nul);
 }
 
+// When the bound has passed for certain: the tick count read at the start
+// may have been about to move on, so the bound counts from one step of it
+// later. NO_BOUND stays none.
+static ULONGLONG BoundDue(void)
+{
+	return BoundMs == NO_BOUND ? NO_BOUND : BoundMs + TICK_STEP_MS;
+}
+
 // How long the next wait may last: until the held file's next look, the
 // end of the quiet period or the bound, whichever comes first.
-static DWORD NextWaitMs(BOOL held, ULONGLONG now)
+static DWORD NextWaitMs(BOOL held)
 {
 	DWORD ms = INFINITE;
 	if (held)
 		ms = HELD_LOOK_MS;
-	const ULONGLONG until = QuietDue < BoundMs ? QuietDue : BoundMs;
+	const ULONGLONG due = BoundDue();
+	const ULONGLONG until = QuietDue < due ? QuietDue : due;
 	if (until == NO_BOUND)
 		return ms;
+	const ULONGLONG now = Now();
 	const ULONGLONG left = until > now ? until - now : 0;
 	const DWORD bounded = left < LONGEST_WAIT_MS ? (DWORD)left : LONGEST_WAIT_MS;
 	return bounded < ms ? bounded : ms;
@@ -211,16 +221,19 @@ WaitEnd WaitForChange(LPCSTR path)
 
 	// A write between the baseline and the arming raised no notification;
 	// one look now catches it. A held file may be let go without a
-	// notification, so while it is held the program looks again.
+	// notification, so while it is held the program looks again. The bound
+	// goes before every look: once it has passed, whatever the look would
+	// find comes too late, also after the program was stopped for a while.
 	BOOL held;
+	if (Now() >= BoundDue())
+		return BOUND_PASSED;
 	if (Ends(path, &held))
 		return CHANGED;
 	for (;;) {
-		const ULONGLONG now = Now();
-		if (now >= BoundMs)
-			return BOUND_PASSED;
-		if (WaitForSingleObject(notification, NextWaitMs(held, now)) == WAIT_FAILED)
+		if (WaitForSingleObject(notification, NextWaitMs(held)) == WAIT_FAILED)
 			return UNWATCHABLE;
+		if (Now() >= BoundDue())
+			return BOUND_PASSED;
 		if (Ends(path, &held))
 			return CHANGED;
 		if (!FindNextChangeNotification(notification))

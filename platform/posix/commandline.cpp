@@ -68,6 +68,33 @@ const char *NamedFile(void)
 	return NamedName;
 }
 
+const char *NamedLast(void)
+{
+	const char *name = NamedFile();
+	const char *slash = name == nullptr ? nullptr : strrchr(name, '/');
+	return slash == nullptr ? name : slash + 1;
+}
+
+// The length of the directory part before last: the name up to its last
+// slash, a root keeping its slash; 0 for a bare name, whose directory is ".".
+static size_t DirectoryLength(const char *name, const char *last)
+{
+	if (last == name)
+		return 0;
+	return last - 1 == name ? 1 : static_cast<size_t>(last - 1 - name);
+}
+
+bool IsNamedDirectory(const char *directory)
+{
+	const char *name = NamedFile();
+	if (name == nullptr)
+		return false;
+	const size_t keep = DirectoryLength(name, NamedLast());
+	if (keep == 0)
+		return strcmp(directory, ".") == 0;
+	return strncmp(directory, name, keep) == 0 && directory[keep] == '\0';
+}
+
 // Too long when no path can be that long, or when its last part is longer
 // than its directory allows; a directory that cannot be asked is left to
 // the watch to report.
@@ -77,15 +104,11 @@ bool NameTooLong(void)
 	const char *name = NamedFile();
 	if (name == nullptr)
 		return true;
-	const char *slash = nullptr;
-	for (const char *p = name; *p != '\0'; p++)
-		if (*p == '/')
-			slash = p;
-	const char *last = slash == nullptr ? name : slash + 1;
-	if (slash == nullptr) {
+	const char *last = NamedLast();
+	const size_t keep = DirectoryLength(name, last);
+	if (keep == 0) {
 		strcpy(directory, ".");
 	} else {
-		const size_t keep = slash == name ? 1 : static_cast<size_t>(slash - name);
 		memcpy(directory, name, keep);
 		directory[keep] = '\0';
 	}

@@ -23,6 +23,13 @@ void KeepArguments(const char *const *options, const char *file);
 // double-quote characters. Null when it is longer than any path can be.
 const char *NamedFile(void);
 
+// Its last part, after its last slash: its name in its directory.
+const char *NamedLast(void);
+
+// Whether directory is the named file's, as the program derives it from
+// the name: the part up to the last slash, or "." for a bare name.
+bool IsNamedDirectory(const char *directory);
+
 // Whether the named file can never be created for the length of its name.
 bool NameTooLong(void);
 

@@ -7,11 +7,54 @@
 // as well, and each event for that entry, and each of the directory's own
 // delete, move and unmount events, is followed by a look at whether the
 // path still leads to the same, living directory; when it does not, the
-// handle is lost, and fails from then on.
+// handle is lost, and fails from then on. A look at the file goes through
+// the directory as its path leads to it at that moment, opened and checked
+// in one step.
 #include "notify.h"
 
+#include <errno.h>
+#include <fcntl.h>
 #include <string.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+// Sets n->path to the working directory's path joined with the relative
+// directory; says whether that leads to the directory itself.
+static bool FromWorkingDirectory(Notification *n, const char *directory)
+{
+	struct stat st;
+	if (getcwd(n->path, sizeof n->path) == nullptr)
+		return false;
+	size_t used = strlen(n->path);
+	if (strcmp(directory, ".") != 0) {
+		const size_t length = strlen(directory);
+		if (used + 1 + length >= sizeof n->path)
+			return false;
+		if (n->path[used - 1] != '/')
+			n->path[used++] = '/';
+		memcpy(n->path + used, directory, length + 1);
+	}
+	return stat(n->path, &st) == 0 && st.st_dev == n->dev && st.st_ino == n->ino;
+}
+
+// A relative directory is named from the working directory's path, so that
+// a mount over the working directory, or its file system unmounted, takes
+// it away as it would an absolute name: the working directory itself stays
+// the directory it was. Where that path is too long, or leads elsewhere
+// (through a directory this user may not search), the name stays as given.
+bool NameDirectory(Notification *n, const char *directory)
+{
+	struct stat given;
+	const size_t length = strlen(directory);
+	if (length >= sizeof n->path || stat(directory, &given) != 0)
+		return false;
+	n->dev = given.st_dev;
+	n->ino = given.st_ino;
+	if (directory[0] != '/' && FromWorkingDirectory(n, directory))
+		return true;
+	memcpy(n->path, directory, length + 1);
+	return true;
+}
 
 // The directory reports its entries created, removed and renamed, and,
 // unless the named file has a watch of its own or none is there, writes to
@@ -33,6 +76,22 @@ bool StillThere(const Notification *n)
 {
 	struct stat st;
 	return stat(n->path, &st) == 0 && st.st_dev == n->dev && st.st_ino == n->ino && st.st_nlink > 0;
+}
+
+// The directory as its path now leads to it, for a look through it: a
+// descriptor, which goes on naming that directory whatever becomes of the
+// path; -1 where the path leads to another directory, or to a deleted one;
+// AT_FDCWD where no descriptor is left, and the look must go by the path.
+int OpenWatched(const Notification *n)
+{
+	struct stat st;
+	const int fd = open(n->path, O_PATH | O_DIRECTORY | O_CLOEXEC);
+	if (fd < 0)
+		return Starved(errno) ? AT_FDCWD : -1;
+	if (fstat(fd, &st) == 0 && st.st_dev == n->dev && st.st_ino == n->ino && st.st_nlink > 0)
+		return fd;
+	close(fd);
+	return -1;
 }
 
 // The parent of n->path as text, into parent, and the directory's name in

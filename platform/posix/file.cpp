@@ -7,7 +7,9 @@
 // The program's own lack of descriptors is not the file's state: where no
 // descriptor is left to open it with, the stamp is read from the look by
 // name that precedes the open.
+#include "commandline.h"
 #include "handles.h"
+#include "notify.h"
 
 #include <errno.h>
 #include <fcntl.h>
@@ -33,9 +35,6 @@ static bool Status(int fd, struct stat *st)
 	return fstat(fd, st) == 0;
 }
 
-// The handle of a file looked at by name only; never a descriptor.
-static const int LOOKED_AT = INT_MAX;
-
 // A file system that keeps what its server said for a while (FUSE, NFS,
 // SMB) is asked afresh, so that the stamp is the file's and not the
 // cache's; on others the flag costs nothing. Where statx is refused, fstat.
@@ -51,19 +50,21 @@ bool LookAt(int fd, struct stat *st)
 	return true;
 }
 
-// Opens the regular file at path, or says why not in LastError.
-static int OpenRegular(LPCSTR path, struct stat *st)
+// Opens the regular file name in the directory dir, or says why not in
+// LastError. A lease's holder may refuse the open for a moment, as a
+// Windows process refuses to share: the file is held, not absent.
+static int OpenRegular(int dir, const char *name, struct stat *st)
 {
-	// Linux has no sharing violation: a file that cannot be opened is
-	// absent or not this user's to read.
 	LastError = ERROR_FILE_NOT_FOUND;
-	if (stat(path, st) != 0 || !S_ISREG(st->st_mode))
+	if (fstatat(dir, name, st, 0) != 0 || !S_ISREG(st->st_mode))
 		return HFILE_ERROR;
-	int fd = open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-	if (fd < 0 && (errno == EMFILE || errno == ENFILE) && faccessat(AT_FDCWD, path, R_OK, AT_EACCESS) == 0)
+	int fd = openat(dir, name, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+	if (fd < 0 && (errno == EMFILE || errno == ENFILE) && faccessat(dir, name, R_OK, AT_EACCESS) == 0)
 		return LOOKED_AT;
 	if (fd < 0) {
-		LastError = errno == EACCES ? ERROR_ACCESS_DENIED : ERROR_FILE_NOT_FOUND;
+		LastError = errno == EACCES        ? ERROR_ACCESS_DENIED
+		            : errno == EWOULDBLOCK ? ERROR_SHARING_VIOLATION
+		                                   : ERROR_FILE_NOT_FOUND;
 		return HFILE_ERROR;
 	}
 	// The name may have been replaced between the two looks.
@@ -74,18 +75,38 @@ static int OpenRegular(LPCSTR path, struct stat *st)
 	return fd;
 }
 
+// The named file is opened through its directory as the watch has it, so
+// that no rename of a directory on the way, to and fro, can hand the look
+// another directory's file; once the path leads elsewhere, the look counts
+// for nothing, and the handle is lost. Any other path is opened as it is.
+int OpenLook(const char *path, struct stat *st)
+{
+	Notification *n = WatchOf(path);
+	const int dir = n == nullptr ? AT_FDCWD : OpenWatched(n);
+	if (dir == -1) {
+		n->phase = LOST;
+		LastError = ERROR_FILE_NOT_FOUND;
+		return HFILE_ERROR;
+	}
+	const int fd = OpenRegular(dir, dir == AT_FDCWD ? path : NamedLast(), st);
+	if (dir != AT_FDCWD)
+		close(dir);
+	if (n != nullptr)
+		NoteRefused(n, fd == HFILE_ERROR && LastError == ERROR_SHARING_VIOLATION);
+	// Without a descriptor of the directory, the path is checked after.
+	if (dir == AT_FDCWD && !WatchedPathsHold()) {
+		if (fd != HFILE_ERROR && fd != LOOKED_AT)
+			close(fd);
+		LastError = ERROR_FILE_NOT_FOUND;
+		return HFILE_ERROR;
+	}
+	return fd;
+}
+
 extern "C" HFILE WINAPI _lopen(LPCSTR path, int)
 {
 	struct stat st;
-	const int fd = OpenRegular(path, &st);
-	// Once a path no longer leads to the directory watched, what it names
-	// is another directory's file, or none: the look counts for nothing,
-	// and the handle is lost.
-	if (!WatchedPathsHold()) {
-		if (fd != HFILE_ERROR && fd != LOOKED_AT)
-			close(fd);
-		return HFILE_ERROR;
-	}
+	const int fd = OpenLook(path, &st);
 	if (fd != HFILE_ERROR) {
 		Opened.fd = fd;
 		Opened.st = st;

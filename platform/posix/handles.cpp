@@ -63,6 +63,8 @@ extern "C" HANDLE WINAPI CreateFileA(LPCSTR path, DWORD access, DWORD share, voi
 extern "C" BOOL WINAPI CloseHandle(HANDLE handle)
 {
 	const int fd = DescriptorOf(handle);
+	if (fd == LOOKED_AT)
+		return TRUE;
 	const int held = fd >= 0 && fd <= 2 ? OpenPlaceholder() : -1;
 	if (held < 0)
 		return close(fd) == 0;

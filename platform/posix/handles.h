@@ -20,10 +20,17 @@ static inline int DescriptorOf(HANDLE handle)
 // that is nothing, before the program opens any of its own.
 void TakeStandardDescriptors(void);
 
+// The handle of a file looked at by name only, where no descriptor was
+// left to open it with; never a descriptor.
+static const int LOOKED_AT = INT_MAX;
+
 // file.cpp: the last error, as the layer's calls set it; the file's
-// status fresh from its file system, not from a cache of it.
+// status fresh from its file system, not from a cache of it; the regular
+// file at path opened for a look at it, LOOKED_AT, or HFILE_ERROR with the
+// last error set (ERROR_SHARING_VIOLATION: refused for a moment).
 extern "C" void WINAPI SetLastError(DWORD error);
 bool LookAt(int fd, struct stat *st);
+int OpenLook(const char *path, struct stat *st);
 
 // notify.cpp: false once a handle's path no longer leads to the directory
 // it watches; a file looked at through it then counts as not there.

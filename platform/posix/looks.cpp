@@ -6,7 +6,8 @@
 // both cases a wait also ends once a period has passed, so that the caller
 // looks again; a starved handle asks for its instance again at each look.
 // So does a directory whose parent has no watch: nothing else would tell
-// that it was deleted while in use. The period is a deadline: events that
+// that it was deleted while in use; and a file whose look was refused for a
+// moment, by a lease its holder lets go without an event. The period is a deadline: events that
 // come meanwhile, and waits the caller bounds more closely, never put the
 // look off.
 #include "notify.h"
@@ -20,11 +21,25 @@
 // minute, each a fraction of a millisecond of processor time.
 static const int LOOK_PERIOD = 950;
 
+// A refused look is tried again as soon as a held file is on Windows.
+static const int REFUSED_PERIOD = 100;
+
 // Milliseconds between looks where events may not tell of every change;
 // -1: none.
 int Period(const Notification *n)
 {
+	if (n->refused)
+		return REFUSED_PERIOD;
 	return n->fd < 0 || n->remote || n->parentUnseen ? LOOK_PERIOD : -1;
+}
+
+// Each look at the file says whether it was refused; a refusal brings the
+// next look forward.
+void NoteRefused(Notification *n, bool refused)
+{
+	n->refused = refused;
+	if (refused)
+		n->lookDue = Sooner(n->lookDue, NowMs() + REFUSED_PERIOD);
 }
 
 // After a period without events: the directory's fate, and for a starved

@@ -9,6 +9,7 @@
 // The kernel queues events, so a change made after a wait returned and
 // before the next wait is not lost: the next read returns at once. A wait
 // blocks in poll(2), with a time-out only where the looks need one.
+#include "commandline.h"
 #include "handoff.h"
 #include "notify.h"
 
@@ -72,15 +73,16 @@ bool Connect(Notification *n)
 
 extern "C" HANDLE WINAPI FindFirstChangeNotificationA(LPCSTR directory, BOOL, DWORD filter)
 {
+	// Opened before the directory is named, so that no mount from then on
+	// goes unseen.
+	MountTable();
 	Notification *n = FreeSlot();
-	struct stat before;
-	if (n == nullptr || strlen(directory) >= sizeof n->path || stat(directory, &before) != 0)
+	if (n == nullptr || !NameDirectory(n, directory))
 		return INVALID_HANDLE_VALUE;
-	strcpy(n->path, directory);
-	n->dev = before.st_dev;
-	n->ino = before.st_ino;
 	n->filter = filter;
-	n->remote = IsRemote(directory);
+	n->remote = IsRemote(n->path);
+	n->named = IsNamedDirectory(directory);
+	n->refused = false;
 	n->lookDue = -1;
 	if (!Connect(n) && !(Starved(errno) && Watchable(n)))
 		return INVALID_HANDLE_VALUE;
@@ -182,6 +184,17 @@ extern "C" DWORD WINAPI WaitForSingleObject(HANDLE object, DWORD milliseconds)
 			return WAIT_OBJECT_0;
 	}
 	return WAIT_FAILED;
+}
+
+Notification *WatchOf(const char *path)
+{
+	const char *named = NamedFile();
+	if (named == nullptr || strcmp(path, named) != 0)
+		return nullptr;
+	for (int i = 0; i < SlotsUsed; i++)
+		if (Slots[i].phase == WATCHING && Slots[i].named)
+			return &Slots[i];
+	return nullptr;
 }
 
 // A look through a path that no longer leads to the directory watched

@@ -51,6 +51,8 @@ struct Notification {
 	int hopCount;       // the links on the way from the name to the file
 	bool parentUnseen;  // the directory has a parent, and it has no watch
 	bool remote;        // the directory's file system, or the file's, changes unseen
+	bool named;         // the named file's directory: its looks go through the directory itself
+	bool refused;       // the last look at the file was refused for a moment
 	long long lookDue;  // when the next look is due; -1: not set
 	const char *entry;  // the directory's name in its parent; null: any directory
 	dev_t dev;
@@ -66,8 +68,10 @@ static const uint32_t ENTRY_EVENTS = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_
 bool Connect(Notification *n);
 
 // directory.cpp
+bool NameDirectory(Notification *n, const char *directory);
 uint32_t DirectoryEvents(DWORD filter, bool entriesOnly);
 bool StillThere(const Notification *n);
+int OpenWatched(const Notification *n);
 void WatchParent(Notification *n);
 bool ParentAsksLook(const Notification *n, const struct inotify_event *ev);
 
@@ -83,8 +87,14 @@ bool HopChanged(const Notification *n, const struct inotify_event *ev);
 // (POLLPRI) at each mount and unmount in this mount namespace; -1: none.
 int MountTable(void);
 
+// notify.cpp: the handle whose directory a look at path goes through:
+// where path is the named file, the handle that watches its directory;
+// else null.
+Notification *WatchOf(const char *path);
+
 // looks.cpp
 int Period(const Notification *n);
+void NoteRefused(Notification *n, bool refused);
 void LookAgain(Notification *n);
 bool Starved(int error);
 bool Watchable(Notification *n);

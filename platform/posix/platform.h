@@ -9,9 +9,14 @@
 #define NEWLINE "\n"
 #define NULL_DEVICE "/dev/null"
 
-// Linux knows no sharing violations; a writer holding the file, which is
-// the one hold it has, is let go with an event (writers.cpp).
+// A writer holding the file is let go with an event (writers.cpp); a
+// look refused for a moment by a lease's holder is tried again by the
+// layer itself (looks.cpp), so the program need not look again on its own.
 #define HELD_LOOK_MS INFINITE
+
+// The tick count moves on every millisecond; a reading may be nearly one
+// old.
+#define TICK_STEP_MS 1
 
 #define USAGE_LINE "changewait [OPTION]... FILE"
 #define OPTION_LINES                                                                           \

@@ -72,22 +72,13 @@ void NoteNewFile(void)
 		Seen = UNSEEN;
 }
 
-// The named file's own name in its directory, as the directory's events
-// carry it.
-static const char *LastPart(void)
-{
-	const char *name = NamedFile();
-	const char *slash = name == nullptr ? nullptr : strrchr(name, '/');
-	return slash == nullptr ? name : slash + 1;
-}
-
 // Another file's close reaches the directory's watch only because the
 // tracking asked for closes there.
 bool PassesOver(const Notification *n, const struct inotify_event *ev)
 {
 	if (!Tracking)
 		return false;
-	const char *last = LastPart();
+	const char *last = NamedLast();
 	if (ev->len > 0 && last != nullptr && strcmp(ev->name, last) == 0) {
 		NoteWriter(n, ev);
 		return false;
@@ -115,10 +106,10 @@ static Lease AskLease(int fd)
 
 // What the lease, and where it cannot tell the events, say of the file's
 // writers, as the error of an open with writing denied; NO_ERROR where
-// nobody writes it.
+// nobody writes it. A file looked at without a descriptor has no lease.
 static DWORD Writers(int fd, const char *path)
 {
-	const Lease lease = AskLease(fd);
+	const Lease lease = fd == LOOKED_AT ? NO_LEASE : AskLease(fd);
 	if (lease == WRITER_THERE)
 		return ERROR_SHARING_VIOLATION;
 	if (lease == GRANTED && !IsRemote(path))
@@ -130,19 +121,18 @@ static DWORD Writers(int fd, const char *path)
 	return ERROR_NOT_SUPPORTED;
 }
 
+// A lease's holder that refuses the open writes the file.
 HANDLE OpenWithoutWriters(const char *path)
 {
-	const int fd = open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
 	struct stat st;
-	SetLastError(ERROR_FILE_NOT_FOUND);
-	if (fd < 0)
+	const int fd = OpenLook(path, &st);
+	if (fd == HFILE_ERROR)
 		return INVALID_HANDLE_VALUE;
-	if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
-		const DWORD error = Writers(fd, path);
-		if (error == NO_ERROR)
-			return HandleOf(fd);
-		SetLastError(error);
-	}
-	close(fd);
+	const DWORD error = Writers(fd, path);
+	if (error == NO_ERROR)
+		return HandleOf(fd);
+	SetLastError(error);
+	if (fd != LOOKED_AT)
+		close(fd);
 	return INVALID_HANDLE_VALUE;
 }

@@ -13,6 +13,10 @@
 // so it is looked at again this often (milliseconds) until it is.
 #define HELD_LOOK_MS 100
 
+// The tick count moves on at each tick of the system timer, every 10 to
+// 16 ms; a reading may be nearly one tick old.
+#define TICK_STEP_MS 16
+
 #define USAGE_LINE "changewait [/T:SECONDS] [/S:SECONDS] [/P] [/C] FILE"
 #define OPTION_LINES                                                                \
 	"  /T:SECONDS  give up once SECONDS (a fraction allowed) have passed" NEWLINE \

@@ -9,5 +9,6 @@
 #define NEWLINE "\r\n"
 #define NULL_DEVICE "/dev/null"
 #define HELD_LOOK_MS 100
+#define TICK_STEP_MS 16
 
 #endif
