@@ -9,7 +9,7 @@ BOOL EndIfComplete;
 ULONGLONG BoundMs;
 ULONGLONG SettleMs;
 
-static BOOL IsPathSeparator(CHAR c)
+BOOL IsPathSeparator(CHAR c)
 {
 	for (LPCSTR s = PATH_SEPARATORS; *s != '\0'; s++)
 		if (*s == c)

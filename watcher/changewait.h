@@ -37,6 +37,9 @@ extern BOOL EndIfComplete;  // only a file that no process has open for writing 
 extern ULONGLONG BoundMs;   // milliseconds from the start, or NO_BOUND
 extern ULONGLONG SettleMs;  // how long new data must stand still; 0: not at all
 
+// Whether c ends a directory part of a path here.
+BOOL IsPathSeparator(CHAR c);
+
 // Finds the directory of path without copying it: its first *length
 // characters, or "." for a bare name. The root itself when the file stands
 // in one.

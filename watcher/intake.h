@@ -8,17 +8,21 @@
 // the option, or the value, that is wrong.
 enum Intake { TAKEN_FILE, ASKED_USAGE, UNKNOWN_OPTION, MISSING_TIME, BAD_TIME };
 
-// Passes over the program's name and the options before the file, setting
-// what they ask of the wait (nothing, where there are none), and isolates the file's argument in place:
-// afterwards *cursor points to it, without quotes and zero-terminated.
-// Everything after it is left as it was and ignored. An option is '/', one
-// letter or '?', then the token's end or a colon: "/data/out.txt" is a
-// file, and so is any token that begins with a quote.
+// Passes over the program's name and takes the options, before the file or
+// after it, setting what they ask of the wait (nothing, where there are
+// none), and isolates the file's argument in place: afterwards *cursor
+// points to it, without quotes and zero-terminated. The file is the first
+// argument that is no option; arguments after it are ignored, and after
+// "--" no argument is an option. An option is '/', one letter or '?', then
+// the token's end or a colon: "/data/out.txt" is a file, and so is a token
+// that begins with a quote, unless it holds a switch's value where the
+// colon separates path parts (Windows), where no file can be so named.
 Intake TakeArguments(LPSTR *cursor);
 
-// Reads a decimal number of seconds, with a fraction or without, into
-// milliseconds, rounded up, so that a bound is never shorter than asked.
-// FALSE unless the text is digits with at most one point among them.
+// Reads a decimal number of seconds, with a fraction or without, and
+// optionally followed by a unit (s, m, h or d), into milliseconds, rounded
+// up, so that a bound is never shorter than asked. FALSE unless the text
+// is digits with at most one point among them, and at most the unit.
 BOOL ReadSeconds(LPCSTR text, ULONGLONG *ms);
 
 #endif

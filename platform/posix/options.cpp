@@ -2,7 +2,8 @@
 //
 // The program reads its options as Windows writes them (/T:60 /S:1 /P /C),
 // before the file's argument, so one intake serves both. This makes that
-// text from what getopt_long read; options stand before the file, and
+// text from what getopt_long read: options stand anywhere before "--", as
+// the C library permutes them (in order only under POSIXLY_CORRECT), and
 // short ones bundle. What the intake cannot see, the way the user wrote an
 // option, is told here: an unknown option and a missing value end the
 // program with 2 and a line that names it as written.
@@ -33,6 +34,8 @@ static const char *Pieces[9];
 	ExitProcess(2);
 }
 
+static const char SHORT_OPTIONS[] = ":t:s:pchV";
+
 // The option as the user wrote it: a long one whole, up to any value; a
 // short one as a dash and its letter, even within a bundle.
 static const char *Written(const char *arg, int letter)
@@ -50,6 +53,32 @@ static const char *Written(const char *arg, int letter)
 	memcpy(written, arg, length);
 	written[length] = '\0';
 	return written;
+}
+
+// The argument getopt_long has just finished with: an option refused
+// whole, or the last one, that misses its value. (Within a bundle it has
+// not; only the letter is named there.)
+static const char *Finished(char **argv)
+{
+	return argv[optind - 1];
+}
+
+// A long option as "--" and its whole name, however the user shortened it.
+static const char *LongName(int index)
+{
+	static char written[16];
+	written[0] = written[1] = '-';
+	strcpy(written + 2, LongOptions[index].name);
+	return written;
+}
+
+// An unknown option: a long one whole, value and all, as getopt_long
+// leaves no letter for it, or a letter it knows given a value it does not
+// take; else the unknown letter.
+static const char *Unknown(char **argv)
+{
+	const bool known = optopt != 0 && strchr(SHORT_OPTIONS + 1, optopt) != nullptr;
+	return optopt == 0 || known ? Finished(argv) : Written("-", optopt);
 }
 
 static void AnswerVersion(void)
@@ -77,8 +106,8 @@ int ReadOptions(int argc, char **argv, const char *const **options)
 	bool present = false, complete = false;
 	opterr = 0;
 	for (;;) {
-		const char *arg = optind < argc ? argv[optind] : "";
-		const int c = getopt_long(argc, argv, "+:t:s:pchV", LongOptions, nullptr);
+		int index = -1;
+		const int c = getopt_long(argc, argv, SHORT_OPTIONS, LongOptions, &index);
 		if (c == -1)
 			break;
 		if (c == 'h') {
@@ -89,10 +118,12 @@ int ReadOptions(int argc, char **argv, const char *const **options)
 		if (c == 'V')
 			AnswerVersion();
 		if (c == '?')
-			EndUsageError("Unbekannte Option: ",
-			              strncmp(arg, "--", 2) == 0 ? arg : Written(arg, optopt));
-		if (c == ':' || ((c == 't' || c == 's') && *optarg == '\0'))
-			EndUsageError("Zeitangabe fehlt: ", Written(arg, c == ':' ? optopt : c));
+			EndUsageError("Unbekannte Option: ", Unknown(argv));
+		// A value missing can only be at the end.
+		if (c == ':')
+			EndUsageError("Zeitangabe fehlt: ", Written(Finished(argv), optopt));
+		if ((c == 't' || c == 's') && *optarg == '\0')
+			EndUsageError("Zeitangabe fehlt: ", index >= 0 ? LongName(index) : Written("-", c));
 		// A quote would be dropped on the way, and 6"0 read as 60.
 		if ((c == 't' || c == 's') && strchr(optarg, '"') != nullptr)
 			EndUsageError("Ungültige Zeitangabe: ", optarg);

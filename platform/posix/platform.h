@@ -20,12 +20,14 @@
 
 #define USAGE_LINE "changewait [OPTION]... FILE"
 #define OPTION_LINES                                                                           \
-	"  -t, --timeout=SECONDS  give up once SECONDS (a fraction allowed) have passed" NEWLINE \
+	"  -t, --timeout=SECONDS  give up once SECONDS have passed" NEWLINE \
 	"  -s, --settle=SECONDS   end only once FILE has then stood still for SECONDS" NEWLINE   \
 	"  -p, --present          a FILE that already holds data ends the wait at once" NEWLINE  \
 	"  -c, --complete         end only once no process has FILE open for writing" NEWLINE    \
 	"                         or, where the kernel cannot tell, once still for 1 s" NEWLINE  \
 	"  -h, --help             this text;  -V, --version  the version" NEWLINE                 \
-	"A FILE that begins with a dash follows --, or is given as ./-FILE." NEWLINE
+	"SECONDS is a number, with a fraction or a unit: 2.5, 90s, 10m, 1h, 1d." NEWLINE          \
+	"Options may follow FILE too. A FILE that begins with a dash follows --," NEWLINE         \
+	"or is given as ./-FILE." NEWLINE
 
 #endif

@@ -19,9 +19,11 @@
 
 #define USAGE_LINE "changewait [/T:SECONDS] [/S:SECONDS] [/P] [/C] FILE"
 #define OPTION_LINES                                                                \
-	"  /T:SECONDS  give up once SECONDS (a fraction allowed) have passed" NEWLINE \
+	"  /T:SECONDS  give up once SECONDS have passed" NEWLINE \
 	"  /S:SECONDS  end only once FILE has then stood still for SECONDS" NEWLINE   \
 	"  /P          a FILE that already holds data ends the wait at once" NEWLINE  \
-	"  /C          end only once no process has FILE open for writing" NEWLINE
+	"  /C          end only once no process has FILE open for writing" NEWLINE \
+	"SECONDS is a number, with a fraction or a unit: 2.5, 90s, 10m, 1h, 1d." NEWLINE \
+	"Switches may follow FILE too; a FILE that looks like one is quoted." NEWLINE
 
 #endif

@@ -116,11 +116,12 @@ std::string None(const TempDir &) { return ""; }
 
 // Starts the program as t and ends it with data; skips where t cannot run.
 void EndWithData(const TempDir &d, std::unique_ptr<Program> &p, const Target &t = LinuxTarget(),
-		 const std::vector<std::string> &env = {})
+		 const std::vector<std::string> &env = {}, std::vector<std::string> args = {})
 {
 	if (!t.missing.empty())
 		GTEST_SKIP() << t.missing;
-	p = Start({d / "out.txt"}, t, env);
+	args.push_back(d / "out.txt");
+	p = Start(args, t, env);
 	ASSERT_TRUE(p->WaitUntilWatching(d.Path()));
 	WriteText(d / "out.txt", "data");
 }
@@ -165,6 +166,25 @@ const Ending Endings[] = {
 	 0, None},
 	{"six_descriptors", [](const TempDir &d, std::unique_ptr<Program> &p) { EndWithData(d, p, FewDescriptors(6)); },
 	 0, None},
+	// No descriptor left to ask a lease with: the events tell.
+	{"four_descriptors_complete",
+	 [](const TempDir &d, std::unique_ptr<Program> &p) {
+		 EndWithData(d, p, FewDescriptors(4), {"ASAN_OPTIONS=detect_leaks=0"}, {"-c", "-t", "20"});
+	 },
+	 0, None},
+	// Stopped before its bound and continued after it, the file written
+	// meanwhile: the bound passed first.
+	{"bound_passed_while_stopped",
+	 [](const TempDir &d, std::unique_ptr<Program> &p) {
+		 const auto start = std::chrono::steady_clock::now();
+		 p = Start({"-t", "0.3", d / "out.txt"});
+		 ASSERT_TRUE(p->WaitUntilAsleep());
+		 ASSERT_EQ(p->Kill(SIGSTOP), 0);
+		 WriteText(d / "out.txt", "data");
+		 std::this_thread::sleep_until(start + 800ms);
+		 ASSERT_EQ(p->Kill(SIGCONT), 0);
+	 },
+	 124, None},
 	// Whatever becomes of the line, the exit code tells the failure.
 	{"usage_to_a_gone_reader",
 	 [](const TempDir &, std::unique_ptr<Program> &p) { p = Start({}, LinuxTarget(), {}, Output::Gone); }, 2, None},

@@ -272,6 +272,24 @@ bool Program::WaitUntilWatching(const std::string &dir)
 	return false;
 }
 
+bool Program::WaitUntilAsleep()
+{
+	const std::string wchan = "/proc/" + std::to_string(pid_) + "/wchan";
+	const auto end = std::chrono::steady_clock::now() + target_.StartLimit();
+	while (std::chrono::steady_clock::now() < end) {
+		std::string at;
+		std::ifstream(wchan) >> at;
+		if (at.find("poll") != std::string::npos)
+			return true;
+		if (WaitForExit(0ms))
+			return false;
+		if (at.empty() || at == "0")  // a kernel that does not tell
+			return StillRunningAfter();
+		std::this_thread::sleep_for(2ms);
+	}
+	return false;
+}
+
 std::optional<int> Program::WaitForExit(std::chrono::milliseconds limit)
 {
 	const auto end = std::chrono::steady_clock::now() + limit;

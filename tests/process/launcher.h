@@ -67,6 +67,9 @@ public:
 
 	// True once a directory watch on dir is in place for the program.
 	bool WaitUntilWatching(const std::string &dir);
+	// True once the Linux program sleeps in its wait for events, past its
+	// first look; false if it ends first.
+	bool WaitUntilAsleep();
 	// The exit code, or nothing if it is still running after limit.
 	std::optional<int> WaitForExit(std::chrono::milliseconds limit = 30s);
 	// Gives the program a short, fixed chance to end wrongly.

@@ -4,7 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <errno.h>
+#include <fcntl.h>
+#include <stdio.h>
 #include <stdlib.h>
+#include <string.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <random>
 #include <thread>
@@ -37,6 +43,39 @@ TEST(Race, WriteAtARandomMomentOfStartUpIsNeverLost)
 			lost++;
 	}
 	EXPECT_EQ(lost, 0) << "of " << n << " runs";
+}
+
+// The watched directory exchanged with another, whose file holds data, and
+// back again, over and over while names come and go in it: a look caught
+// in between reads the watched directory's file or none, never the other's.
+// The program ends 1, having seen the exchange, or not at all.
+TEST(Race, ADirectoryExchangedAndBackNeverHandsTheLookAnotherFile)
+{
+	const int tries = 60;
+	int wrong = 0;
+	for (int i = 0; i < tries; i++) {
+		TempDir dir;
+		const std::string sub = dir / "sub", other = dir / "other", entry = dir / "sub/entry";
+		ASSERT_EQ(mkdir(sub.c_str(), 0755), 0);
+		ASSERT_EQ(mkdir(other.c_str(), 0755), 0);
+		WriteText(dir / "other/out.txt", "data");
+		Program p({dir / "sub/out.txt"});
+		ASSERT_TRUE(p.WaitUntilWatching(sub));
+		std::optional<int> code;
+		const auto end = std::chrono::steady_clock::now() + 100ms;
+		for (int k = 0; !code && std::chrono::steady_clock::now() < end; k++) {
+			close(open(entry.c_str(), O_CREAT | O_WRONLY, 0644));
+			unlink(entry.c_str());
+			for (int swap = 0; swap < 2; swap++)
+				if (renameat2(AT_FDCWD, sub.c_str(), AT_FDCWD, other.c_str(), RENAME_EXCHANGE) != 0)
+					GTEST_SKIP() << "no exchanging rename here: " << strerror(errno);
+			if (k % 8 == 0)
+				code = p.WaitForExit(0ms);
+		}
+		if (p.WaitForExit(0ms) == 0)
+			wrong++;
+	}
+	EXPECT_EQ(wrong, 0) << "of " << tries << " tries ended with the other directory's data";
 }
 
 #ifdef ARM_RACE_SHIM

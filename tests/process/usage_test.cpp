@@ -62,6 +62,11 @@ const Mistake Mistakes[] = {
 	{"windows_missing_time", WineTarget, {"/T", "f"}, "Zeitangabe fehlt: /T\r\n"},
 	{"windows_bad_time", WineTarget, {"/t:1,5", "f"}, "Ungültige Zeitangabe: 1,5\r\n"},
 	{"windows_missing_settle", WineTarget, {"/S:", "f"}, "Zeitangabe fehlt: /S:\r\n"},
+	// Options after the file are read as options; a unit is one letter.
+	{"unknown_after_the_file", LinuxTarget, {"f", "-x"}, "Unbekannte Option: -x\n"},
+	{"bad_unit", LinuxTarget, {"-t", "5x", "f"}, "Ungültige Zeitangabe: 5x\n"},
+	{"windows_unknown_after_the_file", WineTarget, {"f", "/X"}, "Unbekannte Option: /X\r\n"},
+	{"windows_blank_in_time", WineTarget, {"/T: 5", "f"}, "Ungültige Zeitangabe:  5\r\n"},
 };
 
 class Mistaken : public testing::TestWithParam<Mistake> {};
@@ -129,7 +134,7 @@ const std::string Bash = "/bin/bash";
 const Naming Namings[] = {
 	{"quote_in_program_name", {Bash, "-c", "exec -a 'x\"y' \"$0\" \"$@\"", CHANGEWAIT_BINARY}, {"DIR/out.txt"}, "out.txt"},
 	{"quoted_directory_of_program", {"DIR/my \"tools\"/changewait"}, {"DIR/out.txt"}, "out.txt"},
-	{"unclosed_quote_then_more", {}, {"DIR/x\"", "--verbose"}, "x"},
+	{"unclosed_quote_then_more", {}, {"DIR/x\"", "more"}, "x"},
 	{"quotes_and_blanks", {}, {"DIR/my \"best\" file.txt"}, "my best file.txt"},
 	{"leading_blank_kept", {}, {"DIR/ lead.txt"}, " lead.txt"},
 	{"help_as_a_path", {}, {"DIR/--help"}, "--help"},
@@ -138,6 +143,10 @@ const Naming Namings[] = {
 	{"bundled_with_value", {}, {"-ct", "60", "--", "DIR/out.txt"}, "out.txt"},
 	{"value_apart", {}, {"--timeout", "60", "-c", "DIR/-c"}, "-c"},
 	{"settle_bundled", {}, {"-cs", "0.1", "DIR/out.txt"}, "out.txt"},
+	// After the file too, with a unit; not after --, nor under POSIXLY_CORRECT.
+	{"options_after_the_file", {}, {"DIR/out.txt", "-t", "1m", "-c"}, "out.txt"},
+	{"option_after_double_dash", {}, {"DIR/out.txt", "--", "-x"}, "out.txt"},
+	{"in_order_as_posix_asks", {"/usr/bin/env", "POSIXLY_CORRECT=1", CHANGEWAIT_BINARY}, {"DIR/out.txt", "-x"}, "out.txt"},
 };
 
 class Arguments : public testing::TestWithParam<Naming> {};

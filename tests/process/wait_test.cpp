@@ -55,6 +55,30 @@ Step LetGo(int i)
 	return [i](const TempDir &) { close(Writers[i]); };
 }
 
+// A producer that writes under a write lease (as a file server with kernel
+// oplocks does), and gives it up only some time after a reader broke it.
+// The break's signal is ignored.
+void WriteUnderLease(const TempDir &d)
+{
+	signal(SIGIO, SIG_IGN);
+	Writers[0] = open((d / "out.txt").c_str(), O_RDWR | O_CLOEXEC);
+	int tries = 0;
+	while (fcntl(Writers[0], F_SETLEASE, F_WRLCK) != 0 && errno == EAGAIN && tries++ < 500)
+		std::this_thread::sleep_for(2ms);  // the program's first look may hold it open
+	if (fcntl(Writers[0], F_GETLEASE) != F_WRLCK)
+		GTEST_SKIP() << "no write lease: the file is open elsewhere, or leases are off here";
+	ASSERT_EQ(write(Writers[0], "data", 4), 4);
+	for (tries = 0; fcntl(Writers[0], F_GETLEASE) == F_WRLCK && tries < 5000; tries++)
+		std::this_thread::sleep_for(2ms);
+	ASSERT_NE(fcntl(Writers[0], F_GETLEASE), F_WRLCK) << "the program never looked at the file";
+}
+
+void GiveUpLease(const TempDir &)
+{
+	fcntl(Writers[0], F_SETLEASE, F_UNLCK);
+	close(Writers[0]);
+}
+
 // A logger's line: opened, appended and closed again.
 Step Append(const char *line)
 {
@@ -145,6 +169,8 @@ const Scenario WriterScenarios[] = {
 	 },
 	 LetGo(1), "c"},
 	{"present_complete_held", Hold(0), Write(0), LetGo(0), "pc"},
+	// The look refused by the lease is a held file, looked at again.
+	{"lease_holder_lets_go", [](const TempDir &d) { WriteText(d / "out.txt", ""); }, WriteUnderLease, GiveUpLease},
 	{"complete_renamed_while_the_old_is_written", Hold(0),
 	 [](const TempDir &d) {
 		 WriteText(d / "out.tmp", "whole");
@@ -196,6 +222,8 @@ TEST_P(Waits, EndsOnlyWhenTheFileHoldsNewData)
 	ASSERT_TRUE(t.windows ? p.WaitUntilWatching(dir.Path()) : p.WaitUntilReady());
 
 	s.quiet(dir);
+	if (IsSkipped())
+		return;
 	EXPECT_TRUE(p.StillRunningAfter());
 
 	s.ending(dir);
@@ -411,15 +439,18 @@ TEST_P(Names, PresentDataEndsAtOnce)
 }
 
 // The bound counts from the start: changes that do not end the wait (other
-// files written, the file emptied) do not put it off.
+// files written, the file emptied) do not put it off. It is given after the
+// file.
 TEST_P(Names, BoundPassesWith124WhateverChanges)
 {
 	const Target &t = GetParam();
 	SkipUnlessRunnable(t);
 	TempDir dir;
 	const auto seconds = t.windows ? 8s : 2s;  // Wine may take seconds to start
-	std::vector<std::string> args = t.Options("", std::to_string(seconds.count()));
-	args.push_back(t.Native(dir / "out.txt"));
+	// After the file, where people type it.
+	std::vector<std::string> args = {t.Native(dir / "out.txt")};
+	for (const std::string &o : t.Options("", std::to_string(seconds.count())))
+		args.push_back(o);
 	const auto start = std::chrono::steady_clock::now();
 	Program p(t, args);
 	ASSERT_TRUE(p.WaitUntilWatching(dir.Path()));
@@ -525,6 +556,13 @@ const Fate FateCases[] = {
 			 GTEST_SKIP() << "no exchanging rename here: " << strerror(errno);
 	 },
 	 "sub"},
+	// The working directory stays the directory covered, or detached: a
+	// bare name's directory is the one the working directory's path names.
+	{"mounted_over_while_the_working_directory", "sub", "out.txt", "sub",
+	 [](const TempDir &d) { Mount("tmpfs", d / "sub", "tmpfs", 0); }, "."},
+	{"detached_while_the_working_directory", "sub", "out.txt", "sub",
+	 [](const TempDir &d) { Unmount(d / "sub", MNT_DETACH); }, ".",
+	 [](const TempDir &d) { Mount("tmpfs", d / "sub", "tmpfs", 0); }},
 	{"unmounted_uncovering_data", "", "sub/out.txt", "sub", [](const TempDir &d) { Unmount(d / "sub", 0); },
 	 "sub",
 	 [](const TempDir &d) {

@@ -36,7 +36,12 @@ const Case Cases[] = {
 	{"options", "prog /t:1.5 /P /s:2 /c out.txt", "out.txt", TAKEN_FILE, "PCT1500S2000"},
 	{"option_then_quoted_file", "prog /C \"/P\"", "/P", TAKEN_FILE, "C"},
 	{"last_bound_counts", "prog /T:9 /T:\"0\" x", "x", TAKEN_FILE, "T0"},
-	{"option_after_file_ignored", "prog x /P", "x"},
+	// Options after the file as well; other arguments and anything after
+	// "--" are no options.
+	{"options_after_file", "prog x /P y /t:5m", "x", TAKEN_FILE, "PT300000"},
+	{"double_dash_then_option_named", "prog /c -- /P x", "/P", TAKEN_FILE, "C"},
+	{"option_after_file_and_double_dash", "prog x -- /P", "x"},
+	{"quoted_double_dash_is_a_file", "prog \"--\" /P", "--", TAKEN_FILE, "P"},
 	{"path_beginning_with_a_letter", "prog /data/out.txt", "/data/out.txt"},
 	{"slash_and_digit_is_a_path", "prog /1", "/1"},
 	{"usage", "prog /?", "", ASKED_USAGE},
@@ -50,6 +55,10 @@ const Case Cases[] = {
 	{"bound_negative", "prog /T:-1 out.txt", "-1", BAD_TIME},
 	{"bound_two_points", "prog /T:1.2.3 out.txt", "1.2.3", BAD_TIME},
 	{"bound_point_alone", "prog /T:. out.txt", ".", BAD_TIME},
+	{"bound_unknown_unit", "prog /T:5x out.txt", "5x", BAD_TIME},
+	{"bound_unit_alone", "prog /T:m out.txt", "m", BAD_TIME},
+	{"bound_two_units", "prog /T:5ms out.txt", "5ms", BAD_TIME},
+	{"bound_blank_before_unit", "prog /T:\"5 s\" out.txt", "5 s", BAD_TIME},
 };
 
 class Intake : public testing::TestWithParam<Case> {};
@@ -83,6 +92,8 @@ TEST(Seconds, BecomeMillisecondsRoundedUp)
 		{"0", 0},         {"60", 60000},     {"0.5", 500},      {".25", 250},
 		{"2.", 2000},     {"0.0001", 1},     {"1.0010", 1001},  {"4294967.296", 4294967296ull},
 		{"99999999999999999999999", 1000000000000000ull},
+		{"90s", 90000},   {"1.5m", 90000},   {"2h", 7200000},  {"0.5d", 43200000},
+		{"0.0001h", 360}, {"0.0000001m", 1}, {"999999999999d", 1000000000000000ull},
 	};
 	for (const auto &[text, ms] : cases) {
 		ULONGLONG got = 0;
