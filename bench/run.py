@@ -593,7 +593,8 @@ def main():
         # files' owner), and where none does (as nobody), which ends once
         # the file has stood still for the quiet period; -s 1.
         cs.append(Contestant("changewait -c", lambda d, f: [args.binary, "-c", f]))
-        if args.previous:
+        if args.previous and "--complete" in subprocess.run([args.previous, "--help"], capture_output=True,
+                                                            text=True).stdout:
             cs.append(Contestant("changewait -c, previous", lambda d, f: [args.previous, "-c", f]))
         setpriv = shutil.which("setpriv")
         if os.geteuid() == 0 and setpriv:

@@ -11,7 +11,7 @@
 //
 // Where no lease tells (another user's file without CAP_LEASE, leases
 // disabled, SIGIO that cannot be ignored, a lease refused only for a
-// writer this process inherited itself), and on a file system changed
+// writer this process inherited itself, no descriptor left to ask with), and on a file system changed
 // unseen (NFS, SMB, FUSE), where a lease sees no writer on another
 // machine, the events tell what they can: a write seen with no writer's
 // close after it is a writer still there, and a file renamed onto the name
