@@ -66,7 +66,7 @@ void WriteUnderLease(const TempDir &d)
 	while (fcntl(Writers[0], F_SETLEASE, F_WRLCK) != 0 && errno == EAGAIN && tries++ < 500)
 		std::this_thread::sleep_for(2ms);  // the program's first look may hold it open
 	if (fcntl(Writers[0], F_GETLEASE) != F_WRLCK)
-		GTEST_SKIP() << "no write lease: the file is open elsewhere, or leases are off here";
+		GTEST_SKIP() << "no write lease here: " << strerror(errno);
 	ASSERT_EQ(write(Writers[0], "data", 4), 4);
 	for (tries = 0; fcntl(Writers[0], F_GETLEASE) == F_WRLCK && tries < 5000; tries++)
 		std::this_thread::sleep_for(2ms);
@@ -169,14 +169,18 @@ const Scenario WriterScenarios[] = {
 	 },
 	 LetGo(1), "c"},
 	{"present_complete_held", Hold(0), Write(0), LetGo(0), "pc"},
-	// The look refused by the lease is a held file, looked at again.
-	{"lease_holder_lets_go", [](const TempDir &d) { WriteText(d / "out.txt", ""); }, WriteUnderLease, GiveUpLease},
 	{"complete_renamed_while_the_old_is_written", Hold(0),
 	 [](const TempDir &d) {
 		 WriteText(d / "out.tmp", "whole");
 		 Write(0)(d);
 	 },
 	 [](const TempDir &d) { rename((d / "out.tmp").c_str(), (d / "out.txt").c_str()); }, "c"},
+};
+
+// A producer under a write lease refuses the look: the file is held, and
+// looked at again. (A waiter that holds the file itself leaves no lease to take.)
+const Scenario LeaseScenarios[] = {
+	{"lease_holder_lets_go", [](const TempDir &d) { WriteText(d / "out.txt", ""); }, WriteUnderLease, GiveUpLease},
 };
 
 // The program holding the watched file open for writing itself, as its
@@ -242,6 +246,12 @@ INSTANTIATE_TEST_SUITE_P(Process, Waits, testing::Combine(testing::ValuesIn(AllT
 INSTANTIATE_TEST_SUITE_P(Writers, Waits,
 			 testing::Combine(testing::Values(LinuxTarget(), NobodyTarget(), SelfWriterTarget()),
 					  testing::ValuesIn(WriterScenarios)),
+			 [](const auto &i) {
+				 return TargetName(std::get<0>(i.param)) + "_" + std::get<1>(i.param).name;
+			 });
+
+INSTANTIATE_TEST_SUITE_P(Leases, Waits,
+			 testing::Combine(testing::Values(LinuxTarget(), NobodyTarget()), testing::ValuesIn(LeaseScenarios)),
 			 [](const auto &i) {
 				 return TargetName(std::get<0>(i.param)) + "_" + std::get<1>(i.param).name;
 			 });
