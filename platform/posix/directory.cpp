@@ -80,18 +80,21 @@ bool StillThere(const Notification *n)
 
 // The directory as its path now leads to it, for a look through it: a
 // descriptor, which goes on naming that directory whatever becomes of the
-// path; -1 where the path leads to another directory, or to a deleted one;
-// AT_FDCWD where no descriptor is left, and the look must go by the path.
+// path; -1 where the path leads to another directory, to a deleted one or
+// nowhere; AT_FDCWD where the kernel gives no such descriptor (none left,
+// or the call refused by a filter or an old kernel), and the look must go
+// by the path.
 int OpenWatched(const Notification *n)
 {
 	struct stat st;
 	const int fd = open(n->path, O_PATH | O_DIRECTORY | O_CLOEXEC);
 	if (fd < 0)
-		return Starved(errno) ? AT_FDCWD : -1;
-	if (fstat(fd, &st) == 0 && st.st_dev == n->dev && st.st_ino == n->ino && st.st_nlink > 0)
+		return errno == ENOENT || errno == ENOTDIR || errno == EACCES || errno == ELOOP ? -1 : AT_FDCWD;
+	const bool asked = fstat(fd, &st) == 0;
+	if (asked && st.st_dev == n->dev && st.st_ino == n->ino && st.st_nlink > 0)
 		return fd;
 	close(fd);
-	return -1;
+	return asked ? -1 : AT_FDCWD;
 }
 
 // The parent of n->path as text, into parent, and the directory's name in

@@ -77,29 +77,34 @@ static int OpenRegular(int dir, const char *name, struct stat *st)
 
 // The named file is opened through its directory as the watch has it, so
 // that no rename of a directory on the way, to and fro, can hand the look
-// another directory's file; once the path leads elsewhere, the look counts
-// for nothing, and the handle is lost. Any other path is opened as it is.
+// another directory's file. Once the path leads elsewhere, the look counts
+// for nothing, and the handle is lost; where no descriptor of the
+// directory could be had, the path is checked after the look instead. Any
+// other path is opened as it is.
+static int Lost(Notification *n)
+{
+	n->phase = LOST;
+	LastError = ERROR_FILE_NOT_FOUND;
+	return HFILE_ERROR;
+}
+
 int OpenLook(const char *path, struct stat *st)
 {
 	Notification *n = WatchOf(path);
-	const int dir = n == nullptr ? AT_FDCWD : OpenWatched(n);
-	if (dir == -1) {
-		n->phase = LOST;
-		LastError = ERROR_FILE_NOT_FOUND;
-		return HFILE_ERROR;
-	}
+	if (n == nullptr)
+		return OpenRegular(AT_FDCWD, path, st);
+	const int dir = n->phase == LOST ? -1 : OpenWatched(n);
+	if (dir == -1)
+		return Lost(n);
 	const int fd = OpenRegular(dir, dir == AT_FDCWD ? path : NamedLast(), st);
-	if (dir != AT_FDCWD)
+	if (dir != AT_FDCWD) {
 		close(dir);
-	if (n != nullptr)
-		NoteRefused(n, fd == HFILE_ERROR && LastError == ERROR_SHARING_VIOLATION);
-	// Without a descriptor of the directory, the path is checked after.
-	if (dir == AT_FDCWD && !WatchedPathsHold()) {
-		if (fd != HFILE_ERROR && fd != LOOKED_AT)
+	} else if (!StillThere(n)) {
+		if (fd >= 0 && fd != LOOKED_AT)
 			close(fd);
-		LastError = ERROR_FILE_NOT_FOUND;
-		return HFILE_ERROR;
+		return Lost(n);
 	}
+	NoteRefused(n, fd == HFILE_ERROR && LastError == ERROR_SHARING_VIOLATION);
 	return fd;
 }
 

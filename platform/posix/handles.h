@@ -32,10 +32,6 @@ extern "C" void WINAPI SetLastError(DWORD error);
 bool LookAt(int fd, struct stat *st);
 int OpenLook(const char *path, struct stat *st);
 
-// notify.cpp: false once a handle's path no longer leads to the directory
-// it watches; a file looked at through it then counts as not there.
-bool WatchedPathsHold(void);
-
 // writers.cpp: the file at path opened for reading, unless a process has
 // it open for writing (ERROR_SHARING_VIOLATION) or nobody can tell
 // (ERROR_NOT_SUPPORTED).

@@ -15,7 +15,6 @@
 
 #include <errno.h>
 #include <string.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 // The program holds one handle; a few more serve callers that open several.
@@ -192,25 +191,9 @@ Notification *WatchOf(const char *path)
 	if (named == nullptr || strcmp(path, named) != 0)
 		return nullptr;
 	for (int i = 0; i < SlotsUsed; i++)
-		if (Slots[i].phase == WATCHING && Slots[i].named)
+		if (Slots[i].phase != FREE && Slots[i].named)
 			return &Slots[i];
 	return nullptr;
-}
-
-// A look through a path that no longer leads to the directory watched
-// would read another directory's file: it counts for nothing, and the
-// handle is lost.
-bool WatchedPathsHold(void)
-{
-	bool hold = true;
-	for (int i = 0; i < SlotsUsed; i++) {
-		Notification &n = Slots[i];
-		if (n.phase == WATCHING && !StillThere(&n))
-			n.phase = LOST;
-		if (n.phase == LOST)
-			hold = false;
-	}
-	return hold;
 }
 
 extern "C" BOOL WINAPI FindNextChangeNotification(HANDLE notification)

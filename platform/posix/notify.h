@@ -88,8 +88,8 @@ bool HopChanged(const Notification *n, const struct inotify_event *ev);
 int MountTable(void);
 
 // notify.cpp: the handle whose directory a look at path goes through:
-// where path is the named file, the handle that watches its directory;
-// else null.
+// where path is the named file, the handle that watches, or watched, its
+// directory; else null.
 Notification *WatchOf(const char *path);
 
 // looks.cpp
