@@ -84,13 +84,17 @@ static ULONGLONG Now(void)
 }
 
 // Reads the current stamp and says whether the file now holds new data. A
-// change that leaves it empty, absent or unreadable becomes the baseline;
-// a file held by another process says nothing until it is let go. Any
-// change starts the file's stillness anew.
+// change that leaves it empty or absent becomes the baseline. A file held
+// by another process, or whose stamp cannot be read, says nothing: it is
+// neither a change nor a baseline, and the next stamp read is compared
+// with the last one read, so that taking a file's permission away and
+// giving it back changes nothing. Any change starts the file's stillness
+// anew.
 static BOOL HasNewData(LPCSTR path, BOOL *held)
 {
-	*held = !ReadFileStamp(path, &Current.WriteTime, &Current.Size);
-	if (*held)
+	const StampLook look = ReadFileStamp(path, &Current.WriteTime, &Current.Size);
+	*held = look == STAMP_HELD;
+	if (look != STAMP_READ)
 		return FALSE;
 	if (!SameStamp(&LastSeen, &Current)) {
 		LastSeen = Current;
@@ -124,12 +128,17 @@ static Writers AskWriters(LPCSTR path)
 }
 
 // Whether the file has stood still for quiet milliseconds; if not yet,
-// when it will have.
+// when it will have. The tick count read when it last changed may have
+// been about to move on, so the period counts from one step of it later,
+// as the bound does: never shorter than asked.
 static BOOL StoodStill(ULONGLONG quiet)
 {
-	if (Now() - StillSince >= quiet)
+	if (quiet == 0)
 		return TRUE;
-	QuietDue = StillSince + quiet;
+	const ULONGLONG due = StillSince + quiet + TICK_STEP_MS;
+	if (Now() >= due)
+		return TRUE;
+	QuietDue = due;
 	return FALSE;
 }
 

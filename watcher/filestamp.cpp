@@ -13,20 +13,29 @@ static LONGLONG ReadFileSize(HANDLE file)
 	return (LONGLONG)(((ULONGLONG)high << 32) | low);
 }
 
-BOOL ReadFileStamp(LPCSTR path, FILETIME *time, LONGLONG *size)
+// Only a name that leads nowhere is the zero stamp; any other failure
+// says nothing of the file.
+static StampLook Failed(DWORD error)
+{
+	if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND)
+		return STAMP_READ;
+	if (error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION)
+		return STAMP_HELD;
+	return STAMP_UNREADABLE;
+}
+
+StampLook ReadFileStamp(LPCSTR path, FILETIME *time, LONGLONG *size)
 {
 	time->dwLowDateTime = 0;
 	time->dwHighDateTime = 0;
 	*size = 0;
 
 	const HFILE file = _lopen(path, OF_READ);
-	if (file == HFILE_ERROR) {
-		const DWORD error = GetLastError();
-		return error != ERROR_SHARING_VIOLATION && error != ERROR_LOCK_VIOLATION;
-	}
+	if (file == HFILE_ERROR)
+		return Failed(GetLastError());
 	const HANDLE handle = (HANDLE)(INT_PTR)file;
 	GetFileTime(handle, NULL, NULL, time);
 	*size = ReadFileSize(handle);
 	_lclose(file);
-	return TRUE;
+	return STAMP_READ;
 }

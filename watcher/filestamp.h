@@ -11,9 +11,14 @@ struct FileStamp {
 	LONGLONG Size;
 };
 
+// What a look at the file found: its stamp (the zero stamp where nothing
+// is at the name); a file another process holds so that it cannot be
+// opened now (a sharing or lock violation); or a file whose stamp cannot
+// be read (access refused, a directory, a share gone for a moment). The
+// last two say nothing of the file, and leave the zero stamp.
+enum StampLook { STAMP_READ, STAMP_HELD, STAMP_UNREADABLE };
+
 // Opens the file for reading only long enough to ask for its time and size.
-// FALSE when another process holds the file so that it cannot be opened
-// now (a sharing or lock violation): the stamp then says nothing of it.
-BOOL ReadFileStamp(LPCSTR path, FILETIME *time, LONGLONG *size);
+StampLook ReadFileStamp(LPCSTR path, FILETIME *time, LONGLONG *size);
 
 #endif

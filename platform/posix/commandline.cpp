@@ -95,23 +95,31 @@ bool IsNamedDirectory(const char *directory)
 	return strncmp(directory, name, keep) == 0 && directory[keep] == '\0';
 }
 
-// Too long when no path can be that long, or when its last part is longer
-// than its directory allows; a directory that cannot be asked is left to
-// the watch to report.
-bool NameTooLong(void)
+const char *NamedDirectory(void)
 {
 	static char directory[PATH_MAX];
 	const char *name = NamedFile();
 	if (name == nullptr)
-		return true;
-	const char *last = NamedLast();
-	const size_t keep = DirectoryLength(name, last);
+		return nullptr;
+	const size_t keep = DirectoryLength(name, NamedLast());
 	if (keep == 0) {
 		strcpy(directory, ".");
 	} else {
 		memcpy(directory, name, keep);
 		directory[keep] = '\0';
 	}
+	return directory;
+}
+
+// Too long when no path can be that long, or when its last part is longer
+// than its directory allows; a directory that cannot be asked is left to
+// the watch to report.
+bool NameTooLong(void)
+{
+	const char *directory = NamedDirectory();
+	if (directory == nullptr)
+		return true;
+	const char *last = NamedLast();
 	struct statfs fs;
 	if (*last == '\0' || statfs(directory, &fs) != 0 || fs.f_namelen <= 0)
 		return false;

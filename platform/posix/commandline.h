@@ -26,6 +26,11 @@ const char *NamedFile(void);
 // Its last part, after its last slash: its name in its directory.
 const char *NamedLast(void);
 
+// Its directory as the program derives it from the name: the part up to
+// the last slash, a root keeping it, or "." for a bare name; null where the
+// name is too long.
+const char *NamedDirectory(void);
+
 // Whether directory is the named file's, as the program derives it from
 // the name: the part up to the last slash, or "." for a bare name.
 bool IsNamedDirectory(const char *directory);

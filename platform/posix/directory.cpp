@@ -10,6 +10,7 @@
 // handle is lost, and fails from then on. A look at the file goes through
 // the directory as its path leads to it at that moment, opened and checked
 // in one step.
+#include "commandline.h"
 #include "notify.h"
 
 #include <errno.h>
@@ -37,6 +38,20 @@ static bool FromWorkingDirectory(Notification *n, const char *directory)
 	return stat(n->path, &st) == 0 && st.st_dev == n->dev && st.st_ino == n->ino;
 }
 
+// The named file's directory as the first look at the file found it,
+// before any watch: the watch must be on that directory, or the baseline
+// and the later looks would be of two directories' files.
+static struct {
+	bool known;
+	dev_t dev;
+	ino_t ino;
+} First;
+
+static bool IsFirst(const struct stat *st)
+{
+	return !First.known || (st->st_dev == First.dev && st->st_ino == First.ino);
+}
+
 // A relative directory is named from the working directory's path, so that
 // a mount over the working directory, or its file system unmounted, takes
 // it away as it would an absolute name: the working directory itself stays
@@ -48,6 +63,10 @@ bool NameDirectory(Notification *n, const char *directory)
 	const size_t length = strlen(directory);
 	if (length >= sizeof n->path || stat(directory, &given) != 0)
 		return false;
+	if (IsNamedDirectory(directory) && !IsFirst(&given)) {
+		errno = ESTALE;
+		return false;
+	}
 	n->dev = given.st_dev;
 	n->ino = given.st_ino;
 	if (directory[0] != '/' && FromWorkingDirectory(n, directory))
@@ -56,17 +75,22 @@ bool NameDirectory(Notification *n, const char *directory)
 	return true;
 }
 
-// The directory reports its entries created, removed and renamed, and,
-// unless the named file has a watch of its own or none is there, writes to
-// its files, where the writers' tracking adds their closes. Otherwise the
-// writes and closes of other files never reach the program.
-uint32_t DirectoryEvents(DWORD filter, bool entriesOnly)
+// The directory reports its entries created, removed and renamed, and
+// where asked (allWrites) writes to its files. Where the named file has no
+// watch of its own, also the writes and closes the writers' tracking asks
+// for, so that none made to a file just created at the name goes unseen.
+// Otherwise the writes and closes of other files never reach the program.
+uint32_t DirectoryEvents(const Notification *n, bool allWrites)
 {
 	uint32_t mask = IN_ONLYDIR | IN_DELETE_SELF | IN_MOVE_SELF;
-	if (filter & FILE_NOTIFY_CHANGE_FILE_NAME)
+	if (n->filter & FILE_NOTIFY_CHANGE_FILE_NAME)
 		mask |= ENTRY_EVENTS;
-	if ((filter & FILE_NOTIFY_CHANGE_LAST_WRITE) && !entriesOnly)
-		mask |= IN_MODIFY | IN_ATTRIB | WriterEvents();
+	if (!(n->filter & FILE_NOTIFY_CHANGE_LAST_WRITE))
+		return mask;
+	if (allWrites)
+		mask |= IN_MODIFY | IN_ATTRIB;
+	if (n->fileWatch < 0)
+		mask |= WriterEvents();
 	return mask;
 }
 
@@ -78,23 +102,72 @@ bool StillThere(const Notification *n)
 	return stat(n->path, &st) == 0 && st.st_dev == n->dev && st.st_ino == n->ino && st.st_nlink > 0;
 }
 
+// Opens the directory at path to look through; under a descriptor limit
+// with the reserve's descriptor.
+static int OpenPath(const char *path)
+{
+	const int fd = open(path, O_PATH | O_DIRECTORY | O_CLOEXEC);
+	if (fd >= 0 || (errno != EMFILE && errno != ENFILE) || !GiveUpReserve())
+		return fd;
+	return open(path, O_PATH | O_DIRECTORY | O_CLOEXEC);
+}
+
 // The directory as its path now leads to it, for a look through it: a
 // descriptor, which goes on naming that directory whatever becomes of the
-// path; -1 where the path leads to another directory, to a deleted one or
-// nowhere; AT_FDCWD where the kernel gives no such descriptor (none left,
-// or the call refused by a filter or an old kernel), and the look must go
-// by the path.
-int OpenWatched(const Notification *n)
+// path, where it is the directory (dev, ino); where *known is false, the
+// directory found is taken to be it. A call the kernel refuses (a filter,
+// an old kernel) sends the look by the path.
+static int OpenAs(const char *path, bool *known, dev_t *dev, ino_t *ino)
 {
 	struct stat st;
-	const int fd = open(n->path, O_PATH | O_DIRECTORY | O_CLOEXEC);
-	if (fd < 0)
-		return errno == ENOENT || errno == ENOTDIR || errno == EACCES || errno == ELOOP ? -1 : AT_FDCWD;
+	const int fd = OpenPath(path);
+	if (fd < 0) {
+		const int error = errno;
+		KeepReserve();
+		if (error == EACCES)
+			return DIRECTORY_REFUSED;
+		return error == ENOENT || error == ENOTDIR || error == ELOOP ? DIRECTORY_LOST : AT_FDCWD;
+	}
 	const bool asked = fstat(fd, &st) == 0;
-	if (asked && st.st_dev == n->dev && st.st_ino == n->ino && st.st_nlink > 0)
+	if (asked && !*known) {
+		*known = true;
+		*dev = st.st_dev;
+		*ino = st.st_ino;
+	}
+	if (asked && st.st_dev == *dev && st.st_ino == *ino && st.st_nlink > 0)
 		return fd;
-	close(fd);
-	return asked ? -1 : AT_FDCWD;
+	CloseLooked(fd);
+	return asked ? DIRECTORY_LOST : AT_FDCWD;
+}
+
+int OpenWatched(const Notification *n)
+{
+	bool known = true;
+	dev_t dev = n->dev;
+	ino_t ino = n->ino;
+	return OpenAs(n->path, &known, &dev, &ino);
+}
+
+// Before any watch, the named file's directory, which the first look
+// finds; where no descriptor of it can be had, the path is looked up for
+// it. A look by the path that follows cannot tell an exchange to and fro.
+int OpenNamed(void)
+{
+	const int dir = OpenAs(NamedDirectory(), &First.known, &First.dev, &First.ino);
+	struct stat st;
+	if (dir == AT_FDCWD && !First.known && stat(NamedDirectory(), &st) == 0) {
+		First.known = true;
+		First.dev = st.st_dev;
+		First.ino = st.st_ino;
+	}
+	return dir;
+}
+
+void CloseLooked(int dir)
+{
+	if (dir >= 0)
+		close(dir);
+	KeepReserve();
 }
 
 // The parent of n->path as text, into parent, and the directory's name in

@@ -14,6 +14,7 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <limits.h>
+#include <string.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -50,21 +51,39 @@ bool LookAt(int fd, struct stat *st)
 	return true;
 }
 
+// Only a name that leads nowhere is an absent file; any other refusal
+// (access, a filter, an I/O error) says nothing of the file.
+static DWORD ErrorOf(int error)
+{
+	if (error == ENOENT || error == ENAMETOOLONG)
+		return ERROR_FILE_NOT_FOUND;
+	if (error == ENOTDIR || error == ELOOP)
+		return ERROR_PATH_NOT_FOUND;
+	return error == EWOULDBLOCK ? ERROR_SHARING_VIOLATION : ERROR_ACCESS_DENIED;
+}
+
 // Opens the regular file name in the directory dir, or says why not in
-// LastError. A lease's holder may refuse the open for a moment, as a
-// Windows process refuses to share: the file is held, not absent.
+// LastError: anything else at the name is no file. A lease's holder may
+// refuse the open for a moment, as a Windows process refuses to share: the
+// file is held, not absent. Under a descriptor limit the reserve's
+// descriptor is given up for it.
 static int OpenRegular(int dir, const char *name, struct stat *st)
 {
 	LastError = ERROR_FILE_NOT_FOUND;
-	if (fstatat(dir, name, st, 0) != 0 || !S_ISREG(st->st_mode))
+	if (fstatat(dir, name, st, 0) != 0) {
+		LastError = ErrorOf(errno);
 		return HFILE_ERROR;
-	int fd = openat(dir, name, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+	}
+	if (!S_ISREG(st->st_mode))
+		return HFILE_ERROR;
+	const int how = O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+	int fd = openat(dir, name, how);
+	if (fd < 0 && (errno == EMFILE || errno == ENFILE) && GiveUpReserve())
+		fd = openat(dir, name, how);
 	if (fd < 0 && (errno == EMFILE || errno == ENFILE) && faccessat(dir, name, R_OK, AT_EACCESS) == 0)
 		return LOOKED_AT;
 	if (fd < 0) {
-		LastError = errno == EACCES        ? ERROR_ACCESS_DENIED
-		            : errno == EWOULDBLOCK ? ERROR_SHARING_VIOLATION
-		                                   : ERROR_FILE_NOT_FOUND;
+		LastError = ErrorOf(errno);
 		return HFILE_ERROR;
 	}
 	// The name may have been replaced between the two looks.
@@ -75,36 +94,77 @@ static int OpenRegular(int dir, const char *name, struct stat *st)
 	return fd;
 }
 
-// The named file is opened through its directory as the watch has it, so
-// that no rename of a directory on the way, to and fro, can hand the look
-// another directory's file. Once the path leads elsewhere, the look counts
-// for nothing, and the handle is lost; where no descriptor of the
-// directory could be had, the path is checked after the look instead. Any
-// other path is opened as it is.
-static int Lost(Notification *n)
+static int Refuse(DWORD error)
 {
-	n->phase = LOST;
-	LastError = ERROR_FILE_NOT_FOUND;
+	LastError = error;
 	return HFILE_ERROR;
 }
 
+// Once the path leads elsewhere than to the watched directory, the look
+// counts for nothing, and the handle is lost.
+static int Lost(Notification *n)
+{
+	n->phase = LOST;
+	return Refuse(ERROR_FILE_NOT_FOUND);
+}
+
+// What the last look by the path found.
+static struct {
+	bool made;
+	struct stat st;
+} ByPath;
+
+static bool SameFile(const struct stat *a, const struct stat *b)
+{
+	return a->st_dev == b->st_dev && a->st_ino == b->st_ino && a->st_size == b->st_size &&
+	       a->st_mtim.tv_sec == b->st_mtim.tv_sec && a->st_mtim.tv_nsec == b->st_mtim.tv_nsec;
+}
+
+// Where no descriptor of the directory can be had (a filter refuses it), the
+// look goes by the path, checked after. A check before and after cannot see
+// the directory exchanged to and fro in between, so a file found there
+// counts only once a second look, a moment later, finds it the same; till
+// then it is refused for a moment, and looked at again.
+static int OpenByPath(Notification *n, const char *path, struct stat *st)
+{
+	const int fd = OpenRegular(AT_FDCWD, path, st);
+	const bool found = fd != HFILE_ERROR;
+	const bool confirmed = found && ByPath.made && SameFile(&ByPath.st, st);
+	ByPath.made = found;
+	ByPath.st = *st;
+	const bool there = StillThere(n);
+	if (there && (confirmed || !found))
+		return fd;
+	if (fd >= 0 && fd != LOOKED_AT)
+		close(fd);
+	return there ? Refuse(ERROR_SHARING_VIOLATION) : Lost(n);
+}
+
+// The named file is opened through its directory as the watch has it (or,
+// before the watch, as the first look found it), so that no rename of a
+// directory on the way, to and fro, can hand the look another directory's
+// file. Any other path is opened as it is.
 int OpenLook(const char *path, struct stat *st)
 {
-	Notification *n = WatchOf(path);
-	if (n == nullptr)
+	const char *named = NamedFile();
+	if (named == nullptr || strcmp(path, named) != 0)
 		return OpenRegular(AT_FDCWD, path, st);
-	const int dir = n->phase == LOST ? -1 : OpenWatched(n);
-	if (dir == -1)
+	Notification *n = WatchOf();
+	if (n != nullptr && n->phase == LOST)
 		return Lost(n);
-	const int fd = OpenRegular(dir, dir == AT_FDCWD ? path : NamedLast(), st);
-	if (dir != AT_FDCWD) {
-		close(dir);
-	} else if (!StillThere(n)) {
-		if (fd >= 0 && fd != LOOKED_AT)
-			close(fd);
+	const int dir = n == nullptr ? OpenNamed() : OpenWatched(n);
+	if (dir == DIRECTORY_LOST && n != nullptr)
 		return Lost(n);
-	}
-	NoteRefused(n, fd == HFILE_ERROR && LastError == ERROR_SHARING_VIOLATION);
+	if (dir == DIRECTORY_LOST || dir == DIRECTORY_REFUSED)
+		return Refuse(ERROR_ACCESS_DENIED);
+	int fd;
+	if (dir != AT_FDCWD)
+		fd = OpenRegular(dir, NamedLast(), st);
+	else
+		fd = n == nullptr ? OpenRegular(AT_FDCWD, path, st) : OpenByPath(n, path, st);
+	CloseLooked(dir);
+	if (n != nullptr)
+		NoteRefused(n, fd == HFILE_ERROR && LastError == ERROR_SHARING_VIOLATION);
 	return fd;
 }
 

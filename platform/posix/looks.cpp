@@ -6,8 +6,10 @@
 // both cases a wait also ends once a period has passed, so that the caller
 // looks again; a starved handle asks for its instance again at each look.
 // So does a directory whose parent has no watch: nothing else would tell
-// that it was deleted while in use; and a file whose look was refused for a
-// moment, by a lease its holder lets go without an event. The period is a deadline: events that
+// that it was deleted while in use; a directory whose watch could not take
+// the events the file needs, while this user may not read it; and a file
+// whose look was refused for a moment, by a lease its holder lets go
+// without an event. The period is a deadline: events that
 // come meanwhile, and waits the caller bounds more closely, never put the
 // look off.
 #include "notify.h"
@@ -30,7 +32,7 @@ int Period(const Notification *n)
 {
 	if (n->refused)
 		return REFUSED_PERIOD;
-	return n->fd < 0 || n->remote || n->parentUnseen ? LOOK_PERIOD : -1;
+	return n->fd < 0 || n->remote || n->parentUnseen || n->unarmed ? LOOK_PERIOD : -1;
 }
 
 // Each look at the file says whether it was refused; a refusal brings the
@@ -50,6 +52,8 @@ void LookAgain(Notification *n)
 	n->lookDue = -1;
 	if (n->fd < 0)
 		Connect(n);
+	if (n->unarmed)
+		n->name = NAME_MAY_MOVE;
 	if (!StillThere(n))
 		n->phase = LOST;
 }

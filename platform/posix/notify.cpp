@@ -42,8 +42,9 @@ static bool SetUp(Notification *n)
 {
 	n->fileWatch = -1;
 	n->hopCount = 0;
+	n->unarmed = false;
 	n->name = NAME_FOLLOWED;
-	n->dirMask = DirectoryEvents(n->filter, !WatchFile(n));
+	n->dirMask = DirectoryEvents(n, WatchFile(n));
 	n->dirWatch = inotify_add_watch(n->fd, n->path, n->dirMask);
 	if (n->dirWatch < 0)
 		return false;
@@ -58,7 +59,11 @@ static bool SetUp(Notification *n)
 
 bool Connect(Notification *n)
 {
+	// The instance goes before the descriptor kept for the looks: without
+	// it every change would wait for a look.
 	n->fd = inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+	if (n->fd < 0 && Starved(errno) && GiveUpReserve())
+		n->fd = inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
 	if (n->fd < 0)
 		return false;
 	if (SetUp(n))
@@ -118,8 +123,14 @@ static bool Signals(Notification *n, const struct inotify_event *ev, bool *look)
 	}
 	if (ev->wd != n->dirWatch)
 		return hop;  // a hop's directory, or a file's watch let go of
-	if (ev->mask & IN_IGNORED)
+	// Moved, the directory has left the path, even where it is moved back
+	// before the look: meanwhile the path led to another directory, whose
+	// changes went unseen.
+	if (ev->mask & (IN_IGNORED | IN_MOVE_SELF))
 		n->phase = LOST;
+	// Its own permissions changed: the name may now be searched, or not.
+	if ((ev->mask & IN_ATTRIB) && ev->len == 0)
+		n->name = NAME_MAY_MOVE;
 	if (ev->mask & SELF_EVENTS) {
 		*look = true;
 		return (ev->mask & IN_IGNORED) != 0;
@@ -185,11 +196,8 @@ extern "C" DWORD WINAPI WaitForSingleObject(HANDLE object, DWORD milliseconds)
 	return WAIT_FAILED;
 }
 
-Notification *WatchOf(const char *path)
+Notification *WatchOf(void)
 {
-	const char *named = NamedFile();
-	if (named == nullptr || strcmp(path, named) != 0)
-		return nullptr;
 	for (int i = 0; i < SlotsUsed; i++)
 		if (Slots[i].phase != FREE && Slots[i].named)
 			return &Slots[i];

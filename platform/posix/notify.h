@@ -53,6 +53,7 @@ struct Notification {
 	bool remote;        // the directory's file system, or the file's, changes unseen
 	bool named;         // the named file's directory: its looks go through the directory itself
 	bool refused;       // the last look at the file was refused for a moment
+	bool unarmed;       // the directory's watch refused the mask the file needs
 	long long lookDue;  // when the next look is due; -1: not set
 	const char *entry;  // the directory's name in its parent; null: any directory
 	dev_t dev;
@@ -67,11 +68,20 @@ static const uint32_t ENTRY_EVENTS = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_
 // when the kernel gives none.
 bool Connect(Notification *n);
 
-// directory.cpp
+// directory.cpp. OpenWatched and OpenNamed give the directory for a look
+// through it: a descriptor; DIRECTORY_LOST where the path leads to another
+// directory than the one watched (or, before any watch, than the one the
+// first look found), a deleted one or nowhere; DIRECTORY_REFUSED where
+// this user may not search the way to it; AT_FDCWD where the kernel gives
+// no such descriptor, and the look must go by the path. CloseLooked lets
+// go of it.
+static const int DIRECTORY_LOST = -1, DIRECTORY_REFUSED = -2;
 bool NameDirectory(Notification *n, const char *directory);
-uint32_t DirectoryEvents(DWORD filter, bool entriesOnly);
+uint32_t DirectoryEvents(const Notification *n, bool allWrites);
 bool StillThere(const Notification *n);
 int OpenWatched(const Notification *n);
+int OpenNamed(void);
+void CloseLooked(int dir);
 void WatchParent(Notification *n);
 bool ParentAsksLook(const Notification *n, const struct inotify_event *ev);
 
@@ -87,10 +97,15 @@ bool HopChanged(const Notification *n, const struct inotify_event *ev);
 // (POLLPRI) at each mount and unmount in this mount namespace; -1: none.
 int MountTable(void);
 
-// notify.cpp: the handle whose directory a look at path goes through:
-// where path is the named file, the handle that watches, or watched, its
-// directory; else null.
-Notification *WatchOf(const char *path);
+// notify.cpp: the handle that watches, or watched, the named file's
+// directory, through which looks at it go; null before there is one.
+Notification *WatchOf(void);
+
+// reserve.cpp: a descriptor kept back, so that a look can open the
+// directory under a descriptor limit too: given up for that open (false
+// where none is kept), and kept again after it.
+void KeepReserve(void);
+bool GiveUpReserve(void);
 
 // looks.cpp
 int Period(const Notification *n);
@@ -119,13 +134,14 @@ long long Sooner(long long a, long long b);
 // writers.cpp: where asked to, the events of the named file's writers are
 // followed (WriterEvents: what the file's watch adds for them, else 0). An
 // event of the file's own watch, or an overflow, is noted by NoteWriter,
-// and the watch's move to another file by NoteNewFile; PassesOver notes
-// one of the directory's and says whether it is one only the writers'
-// tracking asked for, of another file, which never wakes the caller.
+// and each follow of the name by NoteFollowed (moved: the watch is on
+// another file now); PassesOver notes one of the directory's and says
+// whether it is one only the writers' tracking asked for, of another file,
+// which never wakes the caller.
 void TrackWriters(void);
 uint32_t WriterEvents(void);
 void NoteWriter(const Notification *n, const struct inotify_event *ev);
-void NoteNewFile(void);
+void NoteFollowed(bool moved);
 bool PassesOver(const Notification *n, const struct inotify_event *ev);
 
 #endif

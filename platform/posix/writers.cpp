@@ -29,11 +29,15 @@
 
 static bool Tracking;  // asked for: the events of writers are followed
 
-// What the events have shown of the named file's writers.
+// What the events have shown of the writers of the file at the name.
 static enum { UNSEEN, WRITTEN, ARRIVED } Seen;
 
-// The watch of the file that a rename onto the name replaced: its writers'
-// events are no longer the named file's.
+// Seen tells of what is at the name now: an entry event for the name, or
+// an overflow, came since the file's watch last followed it.
+static bool Current;
+
+// The watch of the file that an entry event took from the name: its
+// writers' events are no longer the named file's, until the watch follows.
 static int Replaced = -1;
 
 void TrackWriters(void)
@@ -47,33 +51,46 @@ uint32_t WriterEvents(void)
 	return Tracking ? IN_MODIFY | IN_CLOSE_WRITE : 0;
 }
 
-// A close says nothing of other writers, and a file created at the name,
-// an overflowed queue or a deletion nothing of any: none of them is
-// evidence that nobody writes.
+// A close says nothing of other writers, and a file created at the name or
+// a deletion nothing of any: none of them is evidence that nobody writes.
+// The entry events are queued in order with the writes, so each tells of
+// the file at the name from then on. After an overflow nothing is known
+// of what came meanwhile: a write seen before it still holds, and a file
+// that arrived whole may have been written since.
 void NoteWriter(const Notification *n, const struct inotify_event *ev)
 {
 	if (!Tracking || (ev->wd >= 0 && ev->wd == Replaced))
 		return;
-	if (ev->mask & IN_MOVED_TO) {
-		Seen = ARRIVED;
+	if (ev->mask & ENTRY_EVENTS) {
 		Replaced = n->fileWatch;
-	} else if (ev->mask & IN_MODIFY) {
-		Seen = WRITTEN;
-	} else if (ev->mask & (IN_CLOSE_WRITE | IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_Q_OVERFLOW)) {
-		Seen = UNSEEN;
+		Current = true;
 	}
+	if (ev->mask & IN_MOVED_TO)
+		Seen = ARRIVED;
+	else if (ev->mask & IN_MODIFY)
+		Seen = WRITTEN;
+	else if (ev->mask & (IN_CLOSE_WRITE | IN_CREATE | IN_DELETE | IN_MOVED_FROM))
+		Seen = UNSEEN;
+	else if ((ev->mask & IN_Q_OVERFLOW) && Seen == ARRIVED)
+		Seen = UNSEEN;
+	if (ev->mask & IN_Q_OVERFLOW)
+		Current = true;
 }
 
-// The file's watch now follows another file: what was seen written was the
-// one before. A file renamed there stays whole.
-void NoteNewFile(void)
+// The file's watch now follows what the name leads to. Where it moved to
+// another file with no entry event for the name (a mount, a link on the
+// way re-pointed), what was seen written was the one before.
+void NoteFollowed(bool moved)
 {
-	if (Seen == WRITTEN)
+	if (moved && !Current && Seen == WRITTEN)
 		Seen = UNSEEN;
+	Current = false;
+	Replaced = -1;
 }
 
 // Another file's close reaches the directory's watch only because the
-// tracking asked for closes there.
+// tracking asked for closes there, and so does its write where the
+// directory reports no writes of its own (no IN_ATTRIB with them).
 bool PassesOver(const Notification *n, const struct inotify_event *ev)
 {
 	if (!Tracking)
@@ -83,7 +100,7 @@ bool PassesOver(const Notification *n, const struct inotify_event *ev)
 		NoteWriter(n, ev);
 		return false;
 	}
-	return (ev->mask & IN_CLOSE_WRITE) != 0;
+	return (ev->mask & IN_CLOSE_WRITE) != 0 || ((ev->mask & IN_MODIFY) != 0 && !(n->dirMask & IN_ATTRIB));
 }
 
 enum Lease { GRANTED, WRITER_THERE, NO_LEASE };

@@ -12,6 +12,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <random>
 #include <thread>
 
@@ -45,12 +46,45 @@ TEST(Race, WriteAtARandomMomentOfStartUpIsNeverLost)
 	EXPECT_EQ(lost, 0) << "of " << n << " runs";
 }
 
+bool Exchange(const std::string &a, const std::string &b)
+{
+	return renameat2(AT_FDCWD, a.c_str(), AT_FDCWD, b.c_str(), RENAME_EXCHANGE) == 0;
+}
+
+// Ways the program runs where a look may get no descriptor of the
+// directory: under a descriptor limit that leaves none beyond the
+// instance's and the look's own, and under a filter that refuses O_PATH.
+Target Under(const char *name, std::vector<std::string> prefix, std::string missing)
+{
+	Target t{name, std::move(prefix), false, std::move(missing)};
+	t.command.push_back(CHANGEWAIT_BINARY);
+	return t;
+}
+
+std::vector<Target> LookTargets()
+{
+	const bool filter = system(SECCOMP_RUN " /bin/true 2>/dev/null") == 0;
+	return {LinuxTarget(),
+		Under("nofile_5", {"/usr/bin/prlimit", "--nofile=5"},
+		      access("/usr/bin/prlimit", X_OK) != 0 ? "prlimit (util-linux) is needed" : ""),
+		Under("no_o_path", {SECCOMP_RUN, "--refuse-opath"},
+		      !filter ? "no seccomp filter can be installed here"
+		      : !Emulated().empty() ? "the program runs under a user-mode emulator, whose calls a filter "
+					      "would judge rather than the program's"
+					    : "")};
+}
+
+class Exchanged : public testing::TestWithParam<Target> {};
+
 // The watched directory exchanged with another, whose file holds data, and
 // back again, over and over while names come and go in it: a look caught
 // in between reads the watched directory's file or none, never the other's.
 // The program ends 1, having seen the exchange, or not at all.
-TEST(Race, ADirectoryExchangedAndBackNeverHandsTheLookAnotherFile)
+TEST_P(Exchanged, ADirectoryExchangedAndBackNeverHandsTheLookAnotherFile)
 {
+	const Target &t = GetParam();
+	if (!t.missing.empty())
+		GTEST_SKIP() << t.missing;
 	const int tries = 60;
 	int wrong = 0;
 	for (int i = 0; i < tries; i++) {
@@ -59,7 +93,7 @@ TEST(Race, ADirectoryExchangedAndBackNeverHandsTheLookAnotherFile)
 		ASSERT_EQ(mkdir(sub.c_str(), 0755), 0);
 		ASSERT_EQ(mkdir(other.c_str(), 0755), 0);
 		WriteText(dir / "other/out.txt", "data");
-		Program p({dir / "sub/out.txt"});
+		Program p(t, {dir / "sub/out.txt"});
 		ASSERT_TRUE(p.WaitUntilWatching(sub));
 		std::optional<int> code;
 		const auto end = std::chrono::steady_clock::now() + 100ms;
@@ -67,7 +101,7 @@ TEST(Race, ADirectoryExchangedAndBackNeverHandsTheLookAnotherFile)
 			close(open(entry.c_str(), O_CREAT | O_WRONLY, 0644));
 			unlink(entry.c_str());
 			for (int swap = 0; swap < 2; swap++)
-				if (renameat2(AT_FDCWD, sub.c_str(), AT_FDCWD, other.c_str(), RENAME_EXCHANGE) != 0)
+				if (!Exchange(sub, other))
 					GTEST_SKIP() << "no exchanging rename here: " << strerror(errno);
 			if (k % 8 == 0)
 				code = p.WaitForExit(0ms);
@@ -77,6 +111,42 @@ TEST(Race, ADirectoryExchangedAndBackNeverHandsTheLookAnotherFile)
 	}
 	EXPECT_EQ(wrong, 0) << "of " << tries << " tries ended with the other directory's data";
 }
+
+// Started while its directory is exchanged with another, over and over:
+// the file it compares with and the file it watches are in one directory,
+// so the other's data never ends the wait.
+TEST_P(Exchanged, AStartAmidExchangesNeverTakesTheOtherDirectorysData)
+{
+	const Target &t = GetParam();
+	if (!t.missing.empty())
+		GTEST_SKIP() << t.missing;
+	TempDir dir;
+	const std::string one = dir / "d1", two = dir / "d2";
+	ASSERT_EQ(mkdir(one.c_str(), 0755), 0);
+	ASSERT_EQ(mkdir(two.c_str(), 0755), 0);
+	WriteText(one + "/f", "");
+	WriteText(two + "/f", "old data");
+	if (!Exchange(one, two))
+		GTEST_SKIP() << "no exchanging rename here: " << strerror(errno);
+	std::atomic<bool> stop{false};
+	std::thread exchanger([&] {
+		while (!stop)
+			Exchange(one, two);
+	});
+	const int starts = 300;
+	int wrong = 0;
+	for (int i = 0; i < starts; i++) {
+		Program p(t, {"-t", "2", one + "/f"});
+		if (p.WaitForExit() == 0)
+			wrong++;
+	}
+	stop = true;
+	exchanger.join();
+	EXPECT_EQ(wrong, 0) << "of " << starts << " starts ended with 0";
+}
+
+INSTANTIATE_TEST_SUITE_P(Race, Exchanged, testing::ValuesIn(LookTargets()),
+			 [](const auto &i) { return i.param.name; });
 
 #ifdef ARM_RACE_SHIM
 // The write falls exactly between the first stamp and the arming of the

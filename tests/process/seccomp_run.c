@@ -11,11 +11,14 @@
  *   --refuse-statfs     statfs, fstatfs: ENOSYS
  *   --refuse-faccessat2 faccessat2: EPERM, as older container profiles answer
  *   --starve            inotify_init, inotify_init1: EMFILE, no instance left
+ *   --refuse-opath      openat with O_PATH: EPERM, as a filter that knows no O_PATH
  *
  *   seccomp_run [OPTION]... COMMAND [ARG...]
  *
  * Exit code 77 when no filter can be installed here. */
+#define _GNU_SOURCE
 #include <errno.h>
+#include <fcntl.h>
 #include <linux/audit.h>
 #include <linux/filter.h>
 #include <linux/seccomp.h>
@@ -79,11 +82,26 @@ static void Add(const long *calls, unsigned ret)
 	}
 }
 
+/* openat with O_PATH among its flags is refused; the call number is loaded
+ * again for what follows. */
+static void RefuseOpath(void)
+{
+	filter[length++] = (struct sock_filter)BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_openat, 0, 4);
+	filter[length++] = (struct sock_filter)BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(struct seccomp_data, args[2]));
+	filter[length++] = (struct sock_filter)BPF_JUMP(BPF_JMP | BPF_JSET | BPF_K, O_PATH, 0, 1);
+	filter[length++] = (struct sock_filter)BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EPERM);
+	filter[length++] = (struct sock_filter)BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(struct seccomp_data, nr));
+}
+
 int main(int argc, char **argv)
 {
 	int arg = 1;
 	filter[length++] = (struct sock_filter)BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(struct seccomp_data, nr));
 	for (; arg < argc && strncmp(argv[arg], "--", 2) == 0; arg++) {
+		if (strcmp(argv[arg], "--refuse-opath") == 0) {
+			RefuseOpath();
+			continue;
+		}
 		size_t i = 0;
 		while (i < sizeof GROUPS / sizeof GROUPS[0] && strcmp(argv[arg], GROUPS[i].option) != 0)
 			i++;

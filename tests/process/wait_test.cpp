@@ -169,12 +169,66 @@ const Scenario WriterScenarios[] = {
 	 },
 	 LetGo(1), "c"},
 	{"present_complete_held", Hold(0), Write(0), LetGo(0), "pc"},
+	// Created after the start, written once, then a pause longer than the
+	// quiet second: the write was seen, so the file is held.
+	{"complete_created_written_then_paused", Nothing,
+	 [](const TempDir &d) {
+		 Hold(0)(d);
+		 std::this_thread::sleep_for(1300ms);
+	 },
+	 LetGo(0), "c"},
 	{"complete_renamed_while_the_old_is_written", Hold(0),
 	 [](const TempDir &d) {
 		 WriteText(d / "out.tmp", "whole");
 		 Write(0)(d);
 	 },
 	 [](const TempDir &d) { rename((d / "out.tmp").c_str(), (d / "out.txt").c_str()); }, "c"},
+};
+
+// Where a lease tells, a writer holding data it wrote before the start
+// holds the wait however long it pauses.
+const Scenario OwnerScenarios[] = {
+	{"present_complete_held_through_a_pause", Hold(0), [](const TempDir &) { std::this_thread::sleep_for(1300ms); },
+	 LetGo(0), "pc"},
+};
+
+// Root's file, watched by nobody: a look refused is no change, and the
+// write after it is seen.
+void Mode(const std::string &path, mode_t mode) { ASSERT_EQ(chmod(path.c_str(), mode), 0) << path; }
+void TakenAndGivenBack(const TempDir &d)
+{
+	Mode(d / "out.txt", 0600);
+	std::this_thread::sleep_for(200ms);
+	Mode(d / "out.txt", 0644);
+}
+// And then longer than -c's quiet second, or the -s period asked for.
+void TakenGivenBackAndLeft(const TempDir &d)
+{
+	TakenAndGivenBack(d);
+	std::this_thread::sleep_for(1200ms);
+}
+void Rewritten(const TempDir &d) { WriteText(d / "out.txt", "new data"); }
+
+const Scenario PermissionScenarios[] = {
+	{"permission_taken_and_given_back", Rewritten, TakenAndGivenBack, Append("more")},
+	{"permission_taken_and_given_back_complete", Rewritten, TakenGivenBackAndLeft, Append("more"), "c"},
+	{"permission_taken_and_given_back_settle", Rewritten, TakenGivenBackAndLeft, Append("more"), "", "0.5"},
+	// As install(1) makes its output: mode 600 first.
+	{"unreadable_from_the_start",
+	 [](const TempDir &d) {
+		 WriteText(d / "out.txt", "data");
+		 Mode(d / "out.txt", 0600);
+	 },
+	 Nothing, [](const TempDir &d) { Mode(d / "out.txt", 0644); }},
+	// Created while its directory cannot be searched, written once it can.
+	{"directory_briefly_unsearchable", Nothing,
+	 [](const TempDir &d) {
+		 Mode(d.Path(), 0);
+		 WriteText(d / "out.txt", "");
+		 std::this_thread::sleep_for(200ms);
+		 Mode(d.Path(), 0755);
+	 },
+	 Append("data")},
 };
 
 // A producer under a write lease refuses the look: the file is held, and
@@ -190,6 +244,20 @@ const Target &SelfWriterTarget()
 {
 	static const Target t{"self_writer",
 			      {"/bin/sh", "-c", "for last; do :; done; exec 6>>\"$last\"; exec \"$0\" \"$@\"",
+			       CHANGEWAIT_BINARY},
+			      false,
+			      ""};
+	return t;
+}
+
+// Handed nine descriptors for writing to other files, more than it keeps
+// at hand: a lease refused is still told from its own.
+const Target &ManyWritersTarget()
+{
+	static const Target t{"many_writers",
+			      {"/bin/bash", "-c",
+			       "d=$(mktemp -d) && exec 20>>$d/1 21>>$d/2 22>>$d/3 23>>$d/4 24>>$d/5 25>>$d/6 "
+			       "26>>$d/7 27>>$d/8 28>>$d/9 && rm -r $d && exec \"$0\" \"$@\"",
 			       CHANGEWAIT_BINARY},
 			      false,
 			      ""};
@@ -244,8 +312,22 @@ INSTANTIATE_TEST_SUITE_P(Process, Waits, testing::Combine(testing::ValuesIn(AllT
 // As the file's owner a lease tells; as another user, or holding the file
 // for writing itself, the program cannot ask one.
 INSTANTIATE_TEST_SUITE_P(Writers, Waits,
-			 testing::Combine(testing::Values(LinuxTarget(), NobodyTarget(), SelfWriterTarget()),
+			 testing::Combine(testing::Values(LinuxTarget(), NobodyTarget(), SelfWriterTarget(),
+							  ManyWritersTarget()),
 					  testing::ValuesIn(WriterScenarios)),
+			 [](const auto &i) {
+				 return TargetName(std::get<0>(i.param)) + "_" + std::get<1>(i.param).name;
+			 });
+
+INSTANTIATE_TEST_SUITE_P(Owners, Waits,
+			 testing::Combine(testing::Values(LinuxTarget(), ManyWritersTarget()),
+					  testing::ValuesIn(OwnerScenarios)),
+			 [](const auto &i) {
+				 return TargetName(std::get<0>(i.param)) + "_" + std::get<1>(i.param).name;
+			 });
+
+INSTANTIATE_TEST_SUITE_P(Permissions, Waits,
+			 testing::Combine(testing::Values(NobodyTarget()), testing::ValuesIn(PermissionScenarios)),
 			 [](const auto &i) {
 				 return TargetName(std::get<0>(i.param)) + "_" + std::get<1>(i.param).name;
 			 });
@@ -255,6 +337,49 @@ INSTANTIATE_TEST_SUITE_P(Leases, Waits,
 			 [](const auto &i) {
 				 return TargetName(std::get<0>(i.param)) + "_" + std::get<1>(i.param).name;
 			 });
+
+// Whether an instance of the test's own that watched dir through fill()
+// without reading saw its queue overflow, as the program's must have.
+bool Overflows(const std::string &dir, const std::function<void()> &fill)
+{
+	const int in = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+	if (in < 0 || inotify_add_watch(in, dir.c_str(), IN_CREATE) < 0)
+		return false;
+	fill();
+	alignas(struct inotify_event) char buf[65536];
+	bool overflowed = false;
+	for (ssize_t got; !overflowed && (got = read(in, buf, sizeof buf)) > 0;)
+		for (char *p = buf; p < buf + got; p += sizeof(struct inotify_event) + reinterpret_cast<inotify_event *>(p)->len)
+			overflowed = overflowed || (reinterpret_cast<inotify_event *>(p)->mask & IN_Q_OVERFLOW);
+	close(in);
+	return overflowed;
+}
+
+// Stopped while the directory fills past the kernel's queue: the write it
+// had seen before still holds the file, where no lease tells.
+TEST(Writers, AWriteSeenOutlastsAnOverflowedQueue)
+{
+	const Target &t = NobodyTarget();
+	if (!t.missing.empty())
+		GTEST_SKIP() << t.missing;
+	TempDir dir;
+	ASSERT_EQ(chmod(dir.Path().c_str(), 0755), 0);
+	Program p(t, {"-c", dir / "out.txt"}, "", {}, Output::Pipes);
+	ASSERT_TRUE(p.WaitUntilReady());
+	Hold(0)(dir);
+	ASSERT_TRUE(p.StillRunningAfter());
+	ASSERT_EQ(p.Kill(SIGSTOP), 0);
+	const bool overflowed = Overflows(dir.Path(), [&] {
+		for (int i = 0; i < 40000; i++)
+			close(open((dir / ("f" + std::to_string(i))).c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644));
+	});
+	ASSERT_EQ(p.Kill(SIGCONT), 0);
+	ASSERT_TRUE(overflowed) << "the kernel's event queue took 40,000 creations";
+	EXPECT_TRUE(p.StillRunningAfter(1500ms));
+	Write(0)(dir);
+	LetGo(0)(dir);
+	EXPECT_EQ(p.WaitForExit(), 0);
+}
 
 class Names : public OnTarget, public testing::TestWithParam<Target> {};
 
@@ -536,6 +661,15 @@ void RePoint(const std::string &target, const std::string &link)
 	Rename(link + ".new", link);
 }
 
+// sub exchanged with other, whose file holds data, once or more often.
+void Exchange(const TempDir &d, int times)
+{
+	DataElsewhere(d);
+	for (int i = 0; i < times; i++)
+		if (renameat2(AT_FDCWD, (d / "sub").c_str(), AT_FDCWD, (d / "other").c_str(), RENAME_EXCHANGE) != 0)
+			GTEST_SKIP() << "no exchanging rename here: " << strerror(errno);
+}
+
 const Fate FateCases[] = {
 	{"deleted_while_the_working_directory", "sub", "out.txt", "sub", [](const TempDir &d) { Rmdir(d / "sub"); }, "."},
 	{"deleted_while_held_open", "", "sub/out.txt", "sub",
@@ -559,13 +693,8 @@ const Fate FateCases[] = {
 		 RePoint("other", d / "link");
 	 },
 	 "link"},
-	{"exchanged_with_another", "", "sub/out.txt", "sub",
-	 [](const TempDir &d) {
-		 DataElsewhere(d);
-		 if (renameat2(AT_FDCWD, (d / "sub").c_str(), AT_FDCWD, (d / "other").c_str(), RENAME_EXCHANGE) != 0)
-			 GTEST_SKIP() << "no exchanging rename here: " << strerror(errno);
-	 },
-	 "sub"},
+	{"exchanged_with_another", "", "sub/out.txt", "sub", [](const TempDir &d) { Exchange(d, 1); }, "sub"},
+	{"exchanged_to_and_fro", "", "sub/out.txt", "sub", [](const TempDir &d) { Exchange(d, 2); }, "sub"},
 	// The working directory stays the directory covered, or detached: a
 	// bare name's directory is the one the working directory's path names.
 	{"mounted_over_while_the_working_directory", "sub", "out.txt", "sub",

@@ -1,0 +1,199 @@
+// endrule_test.cpp - the end rule of both programs against a platform of
+// the test's own: a clock that steps on at every reading, a file whose
+// stamp the test sets, and notifications that come when the test says.
+#include "changewait.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+// The clock in microseconds; every reading of the tick count moves it on.
+ULONGLONG Us;
+ULONGLONG StepUs;
+
+struct File {
+	bool exists = false;
+	bool denied = false;  // there, but its stamp cannot be read
+	ULONGLONG time = 0;
+	LONGLONG size = 0;
+} TheFile;
+DWORD LastError;
+
+// What happens to the file, and when: each comes with a notification.
+struct Change {
+	ULONGLONG at;
+	std::function<void()> apply;
+};
+std::vector<Change> Changes;
+
+const HANDLE NOTIFICATION = reinterpret_cast<HANDLE>(0x100);
+const HANDLE OPENED = reinterpret_cast<HANDLE>(0x200);
+
+}  // namespace
+
+extern "C" {
+DWORD WINAPI GetTickCount(void)
+{
+	Us += StepUs;
+	return static_cast<DWORD>(Us / 1000);
+}
+HFILE WINAPI _lopen(LPCSTR, int)
+{
+	LastError = !TheFile.exists ? ERROR_FILE_NOT_FOUND : TheFile.denied ? ERROR_ACCESS_DENIED : NO_ERROR;
+	return LastError == NO_ERROR ? 3 : HFILE_ERROR;
+}
+HFILE WINAPI _lclose(HFILE) { return 0; }
+BOOL WINAPI GetFileTime(HANDLE, FILETIME *, FILETIME *, FILETIME *write)
+{
+	write->dwLowDateTime = static_cast<DWORD>(TheFile.time);
+	write->dwHighDateTime = static_cast<DWORD>(TheFile.time >> 32);
+	return TRUE;
+}
+DWORD WINAPI GetFileSize(HANDLE, DWORD *high)
+{
+	*high = static_cast<DWORD>(static_cast<ULONGLONG>(TheFile.size) >> 32);
+	LastError = NO_ERROR;
+	return static_cast<DWORD>(TheFile.size);
+}
+DWORD WINAPI GetLastError(void) { return LastError; }
+// Nobody can tell of writers: -c waits for stillness.
+HANDLE WINAPI CreateFileA(LPCSTR path, DWORD, DWORD, void *, DWORD, DWORD, HANDLE)
+{
+	if (std::string(path) == NULL_DEVICE)
+		return OPENED;
+	LastError = ERROR_NOT_SUPPORTED;
+	return INVALID_HANDLE_VALUE;
+}
+BOOL WINAPI CloseHandle(HANDLE) { return TRUE; }
+HANDLE WINAPI GetStdHandle(DWORD) { return OPENED; }
+BOOL WINAPI SetStdHandle(DWORD, HANDLE) { return TRUE; }
+HANDLE WINAPI FindFirstChangeNotificationA(LPCSTR, BOOL, DWORD) { return NOTIFICATION; }
+BOOL WINAPI FindNextChangeNotification(HANDLE) { return TRUE; }
+// A wait lasts as long as asked, from its call, or until the next change.
+DWORD WINAPI WaitForSingleObject(HANDLE, DWORD ms)
+{
+	const ULONGLONG until = ms == INFINITE ? ~0ull : Us + ms * 1000ull;
+	if (!Changes.empty() && Changes.front().at <= until) {
+		Us = Changes.front().at > Us ? Changes.front().at : Us;
+		Changes.front().apply();
+		Changes.erase(Changes.begin());
+		return WAIT_OBJECT_0;
+	}
+	if (ms == INFINITE)
+		return WAIT_FAILED;  // nothing more will come: the case is over
+	Us = until;
+	return WAIT_TIMEOUT;
+}
+LPSTR WINAPI lstrcpyA(LPSTR dst, LPCSTR src)
+{
+	for (LPSTR d = dst; (*d++ = *src++) != '\0';) {
+	}
+	return dst;
+}
+int WINAPI lstrlenA(LPCSTR text)
+{
+	int n = 0;
+	while (text[n] != '\0')
+		n++;
+	return n;
+}
+long WINAPI CompareFileTime(const FILETIME *a, const FILETIME *b)
+{
+	return a->dwLowDateTime == b->dwLowDateTime && a->dwHighDateTime == b->dwHighDateTime ? 0 : 1;
+}
+}
+
+namespace {
+
+void Write(ULONGLONG time, LONGLONG size)
+{
+	TheFile.exists = true;
+	TheFile.time = time;
+	TheFile.size = size;
+}
+
+std::function<void()> Written(ULONGLONG time, LONGLONG size)
+{
+	return [=] { Write(time, size); };
+}
+
+std::function<void()> Denied(bool denied)
+{
+	return [=] { TheFile.denied = denied; };
+}
+
+class EndRule : public testing::Test {
+protected:
+	void SetUp() override
+	{
+		TheFile = File{};
+		Changes.clear();
+		Us = 0;
+		StepUs = 1;
+		EndIfPresent = EndIfComplete = FALSE;
+		BoundMs = NO_BOUND;
+		SettleMs = 0;
+		StartClock();
+	}
+	WaitEnd Run() { return WaitForChange("out.txt"); }
+};
+
+// However the last change falls between two ticks, the end comes no sooner
+// than the quiet period after it: asked for with -s, and -c's own second
+// where nobody can tell of writers.
+TEST_F(EndRule, TheQuietPeriodIsNeverShort)
+{
+	struct {
+		const char *name;
+		BOOL complete;
+		ULONGLONG settle;
+	} periods[] = {{"settle 5 ms", FALSE, 5}, {"settle 10 ms", FALSE, 10}, {"complete", TRUE, 0}};
+	for (const auto &p : periods)
+		for (ULONGLONG phase = 0; phase < 1000; phase++) {
+			SetUp();
+			EndIfComplete = p.complete;
+			SettleMs = p.settle;
+			const ULONGLONG written = 5000 + phase;
+			Changes = {{written, Written(1, 4)}};
+			ASSERT_EQ(Run(), CHANGED) << p.name;
+			const ULONGLONG quiet = p.complete ? COMPLETE_QUIET_MS : p.settle;
+			EXPECT_GE(Us - written, quiet * 1000) << p.name << ", written at " << written << " us";
+		}
+}
+
+// A look that cannot read the stamp is neither a change nor a baseline.
+struct Permission {
+	const char *name;
+	std::function<void()> before;
+	std::vector<Change> changes;
+	WaitEnd end;  // UNWATCHABLE: still waiting once the changes are over
+	friend void PrintTo(const Permission &p, std::ostream *os) { *os << p.name; }
+};
+
+const Permission Permissions[] = {
+	{"taken_and_given_back", [] { Write(1, 4); }, {{1000, Denied(true)}, {2000, Denied(false)}}, UNWATCHABLE},
+	{"taken_written_given_back", [] { Write(1, 4); },
+	 {{1000, Denied(true)}, {2000, Written(2, 8)}, {3000, Denied(false)}}, CHANGED},
+	{"unreadable_from_the_start", [] { Write(1, 4); TheFile.denied = true; }, {{1000, Denied(false)}}, CHANGED},
+	{"emptied_while_taken", [] { Write(1, 4); },
+	 {{1000, Denied(true)}, {2000, Written(2, 0)}, {3000, Denied(false)}, {4000, Written(1, 4)}}, CHANGED},
+};
+
+class Unreadable : public EndRule, public testing::WithParamInterface<Permission> {};
+
+TEST_P(Unreadable, IsNoChange)
+{
+	const Permission &p = GetParam();
+	p.before();
+	Changes = p.changes;
+	EXPECT_EQ(Run(), p.end);
+}
+
+INSTANTIATE_TEST_SUITE_P(Stamps, Unreadable, testing::ValuesIn(Permissions),
+			 [](const auto &i) { return std::string(i.param.name); });
+
+}  // namespace
