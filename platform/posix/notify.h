@@ -7,7 +7,8 @@
 // changes; looks.cpp the looks made where events may not tell of every
 // change; remote.cpp the file systems that need them; ready.cpp the sleep
 // until events, a mount or the time; writers.cpp what the events tell of
-// the file's writers; clock.cpp the time the waits count.
+// the file's writers; reserve.cpp the descriptor kept for the looks;
+// clock.cpp the time the waits count.
 #ifndef PLATFORM_POSIX_NOTIFY_H
 #define PLATFORM_POSIX_NOTIFY_H
 

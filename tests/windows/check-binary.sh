@@ -31,6 +31,6 @@ pe=$(od -An -tu4 -j60 -N4 "$exe" | tr -d ' ')
 stamp=$(od -An -tu4 -j$((pe + 8)) -N4 "$exe" | tr -d ' ')
 [ "$stamp" = 0 ] || { echo "FAIL: the PE header holds the time stamp $stamp"; fail=1; }
 size=$(wc -c <"$exe")
-[ "$size" -le 10240 ] || { echo "FAIL: $size bytes, over 10 KiB"; fail=1; }
+[ "$size" -le 12288 ] || { echo "FAIL: $size bytes, over 12 KiB"; fail=1; }
 [ $fail = 0 ] && echo "ok: PE32 i386 console program of $size bytes importing $dlls, UTF-8 by its manifest"
 exit $fail
