@@ -85,11 +85,10 @@ static ULONGLONG Now(void)
 
 // Reads the current stamp and says whether the file now holds new data. A
 // change that leaves it empty or absent becomes the baseline. A file held
-// by another process, or whose stamp cannot be read, says nothing: it is
-// neither a change nor a baseline, and the next stamp read is compared
-// with the last one read, so that taking a file's permission away and
-// giving it back changes nothing. Any change starts the file's stillness
-// anew.
+// by another process, or whose stamp cannot be read, is neither a change
+// nor a baseline: the next stamp read is compared with the last one read,
+// so a permission taken away and given back changes nothing. Any change
+// starts the file's stillness anew.
 static BOOL HasNewData(LPCSTR path, BOOL *held)
 {
 	const StampLook look = ReadFileStamp(path, &Current.WriteTime, &Current.Size);

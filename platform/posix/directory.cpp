@@ -76,10 +76,11 @@ bool NameDirectory(Notification *n, const char *directory)
 }
 
 // The directory reports its entries created, removed and renamed, and
-// where asked (allWrites) writes to its files. Where the named file has no
-// watch of its own, also the writes and closes the writers' tracking asks
-// for, so that none made to a file just created at the name goes unseen.
-// Otherwise the writes and closes of other files never reach the program.
+// where asked (allWrites) writes to its files, with the closes the
+// writers' tracking asks for. Where the named file has no watch of its
+// own, also the first writes to a file created at the name, where the
+// tracking needs them. Otherwise the writes and closes of other files
+// never reach the program.
 uint32_t DirectoryEvents(const Notification *n, bool allWrites)
 {
 	uint32_t mask = IN_ONLYDIR | IN_DELETE_SELF | IN_MOVE_SELF;
@@ -88,10 +89,8 @@ uint32_t DirectoryEvents(const Notification *n, bool allWrites)
 	if (!(n->filter & FILE_NOTIFY_CHANGE_LAST_WRITE))
 		return mask;
 	if (allWrites)
-		mask |= IN_MODIFY | IN_ATTRIB;
-	if (n->fileWatch < 0)
-		mask |= WriterEvents();
-	return mask;
+		return mask | IN_MODIFY | IN_ATTRIB | WriterEvents();
+	return n->fileWatch < 0 ? mask | FirstWriterEvents(n) : mask;
 }
 
 // Whether the path still leads to the directory first watched, and that

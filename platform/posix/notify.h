@@ -141,6 +141,7 @@ long long Sooner(long long a, long long b);
 // which never wakes the caller.
 void TrackWriters(void);
 uint32_t WriterEvents(void);
+uint32_t FirstWriterEvents(const Notification *n);
 void NoteWriter(const Notification *n, const struct inotify_event *ev);
 void NoteFollowed(bool moved);
 bool PassesOver(const Notification *n, const struct inotify_event *ev);

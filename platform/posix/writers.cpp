@@ -23,8 +23,10 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <linux/capability.h>
 #include <signal.h>
 #include <string.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 static bool Tracking;  // asked for: the events of writers are followed
@@ -40,15 +42,44 @@ static bool Current;
 // writers' events are no longer the named file's, until the watch follows.
 static int Replaced = -1;
 
+// Whether a lease can tell of any local file's writers: the program may
+// take one on another user's file (CAP_LEASE, which root has), and leases
+// are enabled. A call the kernel refuses says no.
+static bool LeasesTellAll;
+
+static bool MayLeaseAnyFile(void)
+{
+	struct __user_cap_header_struct header = {_LINUX_CAPABILITY_VERSION_3, 0};
+	struct __user_cap_data_struct caps[2] = {};
+	if (syscall(SYS_capget, &header, caps) != 0 || !(caps[CAP_LEASE / 32].effective & (1u << (CAP_LEASE % 32))))
+		return false;
+	char enabled = '1';
+	const int fd = open("/proc/sys/fs/leases-enable", O_RDONLY | O_CLOEXEC);
+	if (fd >= 0 && read(fd, &enabled, 1) != 1)
+		enabled = '1';
+	if (fd >= 0)
+		close(fd);
+	return enabled != '0';
+}
+
 void TrackWriters(void)
 {
 	Tracking = true;
+	LeasesTellAll = MayLeaseAnyFile();
 	FindOwnWriters();
 }
 
 uint32_t WriterEvents(void)
 {
 	return Tracking ? IN_MODIFY | IN_CLOSE_WRITE : 0;
+}
+
+// A file created at the name is written before its own watch can be set;
+// where no lease will tell of its writer, the directory must report those
+// first writes, and the closes, of every file while the name has no watch.
+uint32_t FirstWriterEvents(const Notification *n)
+{
+	return !LeasesTellAll || n->remote ? WriterEvents() : 0;
 }
 
 // A close says nothing of other writers, and a file created at the name or

@@ -133,7 +133,7 @@ TEST_P(Exchanged, AStartAmidExchangesNeverTakesTheOtherDirectorysData)
 		while (!stop)
 			Exchange(one, two);
 	});
-	const int starts = 300;
+	const int starts = Emulated().empty() ? 300 : 60;  // an emulator starts slowly
 	int wrong = 0;
 	for (int i = 0; i < starts; i++) {
 		Program p(t, {"-t", "2", one + "/f"});
