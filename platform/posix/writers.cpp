@@ -92,6 +92,12 @@ void NoteWriter(const Notification *n, const struct inotify_event *ev)
 {
 	if (!Tracking || (ev->wd >= 0 && ev->wd == Replaced))
 		return;
+	if (ev->mask & IN_Q_OVERFLOW) {
+		Current = true;
+		if (Seen == ARRIVED)
+			Seen = UNSEEN;
+		return;
+	}
 	if (ev->mask & ENTRY_EVENTS) {
 		Replaced = n->fileWatch;
 		Current = true;
@@ -100,12 +106,8 @@ void NoteWriter(const Notification *n, const struct inotify_event *ev)
 		Seen = ARRIVED;
 	else if (ev->mask & IN_MODIFY)
 		Seen = WRITTEN;
-	else if (ev->mask & (IN_CLOSE_WRITE | IN_CREATE | IN_DELETE | IN_MOVED_FROM))
+	else if (ev->mask & (IN_CLOSE_WRITE | ENTRY_EVENTS))
 		Seen = UNSEEN;
-	else if ((ev->mask & IN_Q_OVERFLOW) && Seen == ARRIVED)
-		Seen = UNSEEN;
-	if (ev->mask & IN_Q_OVERFLOW)
-		Current = true;
 }
 
 // The file's watch now follows what the name leads to. Where it moved to

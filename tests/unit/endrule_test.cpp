@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string.h>
+
 #include <functional>
 #include <string>
 #include <vector>
@@ -47,6 +49,15 @@ HFILE WINAPI _lopen(LPCSTR, int)
 	return LastError == NO_ERROR ? 3 : HFILE_ERROR;
 }
 HFILE WINAPI _lclose(HFILE) { return 0; }
+DWORD WINAPI GetLastError(void) { return LastError; }
+BOOL WINAPI CloseHandle(HANDLE) { return TRUE; }
+HANDLE WINAPI GetStdHandle(DWORD) { return OPENED; }
+BOOL WINAPI SetStdHandle(DWORD, HANDLE) { return TRUE; }
+HANDLE WINAPI FindFirstChangeNotificationA(LPCSTR, BOOL, DWORD) { return NOTIFICATION; }
+BOOL WINAPI FindNextChangeNotification(HANDLE) { return TRUE; }
+LPSTR WINAPI lstrcpyA(LPSTR dst, LPCSTR src) { return strcpy(dst, src); }
+int WINAPI lstrlenA(LPCSTR text) { return static_cast<int>(strlen(text)); }
+long WINAPI CompareFileTime(const FILETIME *a, const FILETIME *b) { return memcmp(a, b, sizeof *a); }
 BOOL WINAPI GetFileTime(HANDLE, FILETIME *, FILETIME *, FILETIME *write)
 {
 	write->dwLowDateTime = static_cast<DWORD>(TheFile.time);
@@ -59,7 +70,6 @@ DWORD WINAPI GetFileSize(HANDLE, DWORD *high)
 	LastError = NO_ERROR;
 	return static_cast<DWORD>(TheFile.size);
 }
-DWORD WINAPI GetLastError(void) { return LastError; }
 // Nobody can tell of writers: -c waits for stillness.
 HANDLE WINAPI CreateFileA(LPCSTR path, DWORD, DWORD, void *, DWORD, DWORD, HANDLE)
 {
@@ -68,11 +78,6 @@ HANDLE WINAPI CreateFileA(LPCSTR path, DWORD, DWORD, void *, DWORD, DWORD, HANDL
 	LastError = ERROR_NOT_SUPPORTED;
 	return INVALID_HANDLE_VALUE;
 }
-BOOL WINAPI CloseHandle(HANDLE) { return TRUE; }
-HANDLE WINAPI GetStdHandle(DWORD) { return OPENED; }
-BOOL WINAPI SetStdHandle(DWORD, HANDLE) { return TRUE; }
-HANDLE WINAPI FindFirstChangeNotificationA(LPCSTR, BOOL, DWORD) { return NOTIFICATION; }
-BOOL WINAPI FindNextChangeNotification(HANDLE) { return TRUE; }
 // A wait lasts as long as asked, from its call, or until the next change.
 DWORD WINAPI WaitForSingleObject(HANDLE, DWORD ms)
 {
@@ -88,23 +93,6 @@ DWORD WINAPI WaitForSingleObject(HANDLE, DWORD ms)
 	Us = until;
 	return WAIT_TIMEOUT;
 }
-LPSTR WINAPI lstrcpyA(LPSTR dst, LPCSTR src)
-{
-	for (LPSTR d = dst; (*d++ = *src++) != '\0';) {
-	}
-	return dst;
-}
-int WINAPI lstrlenA(LPCSTR text)
-{
-	int n = 0;
-	while (text[n] != '\0')
-		n++;
-	return n;
-}
-long WINAPI CompareFileTime(const FILETIME *a, const FILETIME *b)
-{
-	return a->dwLowDateTime == b->dwLowDateTime && a->dwHighDateTime == b->dwHighDateTime ? 0 : 1;
-}
 }
 
 namespace {
@@ -116,15 +104,8 @@ void Write(ULONGLONG time, LONGLONG size)
 	TheFile.size = size;
 }
 
-std::function<void()> Written(ULONGLONG time, LONGLONG size)
-{
-	return [=] { Write(time, size); };
-}
-
-std::function<void()> Denied(bool denied)
-{
-	return [=] { TheFile.denied = denied; };
-}
+std::function<void()> Written(ULONGLONG time, LONGLONG size) { return [=] { Write(time, size); }; }
+std::function<void()> Denied(bool denied) { return [=] { TheFile.denied = denied; }; }
 
 class EndRule : public testing::Test {
 protected:
