@@ -1,6 +1,7 @@
 // console.cpp - code pages, lines to standard error, the message, the end.
 #include "console.h"
 #include "handoff.h"
+#include "notify.h"
 #include "windows.h"
 
 #include <stdlib.h>
@@ -54,8 +55,11 @@ extern "C" int WINAPI MessageBoxA(HWND, LPCSTR text, LPCSTR, UINT)
 
 // The end comes at once: the teardown of the notification instances is left
 // to the kernel (handoff.cpp).
+// The descriptor kept for the looks is let go first: what runs at exit
+// (a leak checker) may need one.
 extern "C" void WINAPI ExitProcess(UINT code)
 {
+	GiveUpReserve();
 	HandOffNotifications();
 	exit(static_cast<int>(code));
 }
