@@ -14,7 +14,6 @@
 #include "notify.h"
 
 #include <errno.h>
-#include <string.h>
 #include <unistd.h>
 
 // The program holds one handle; a few more serve callers that open several.
@@ -48,6 +47,11 @@ static bool SetUp(Notification *n)
 	n->dirWatch = inotify_add_watch(n->fd, n->path, n->dirMask);
 	if (n->dirWatch < 0)
 		return false;
+	// A file created between the name's lookup and the directory's watch
+	// raised no event: the name is followed again now that the watch stands.
+	n->name = NAME_MAY_MOVE;
+	FollowName(n);
+	n->name = NAME_FOLLOWED;
 	WatchParent(n);
 	// Replaced while the watches were being set up, or already deleted:
 	// the watch may be on another directory than the path leads to.
@@ -59,8 +63,7 @@ static bool SetUp(Notification *n)
 
 bool Connect(Notification *n)
 {
-	// The instance goes before the descriptor kept for the looks: without
-	// it every change would wait for a look.
+	// The instance goes before the descriptor kept for the looks.
 	n->fd = inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
 	if (n->fd < 0 && Starved(errno) && GiveUpReserve())
 		n->fd = inotify_init1(IN_CLOEXEC | IN_NONBLOCK);

@@ -160,6 +160,18 @@ TEST(Race, WriteBetweenStampAndArmingIsSeen)
 		  {"LD_PRELOAD=" ARM_RACE_SHIM, "ARM_RACE_FILE=" + dir / "out.txt"});
 	EXPECT_EQ(p.WaitForExit(20s), 0);
 }
+
+// Created there and still held by its writer when the watch is added: the
+// writer's close, which ends -c, is seen.
+TEST(Race, AFileCreatedAndHeldBeforeTheArmingIsFollowed)
+{
+	if (STATIC_PROGRAM)
+		GTEST_SKIP() << "a static program takes no preloaded library";
+	TempDir dir;
+	Program p(LinuxTarget(), {"-c", "-t", "10", dir / "out.txt"}, "",
+		  {"LD_PRELOAD=" ARM_RACE_SHIM, "ARM_RACE_FILE=" + dir / "out.txt", "ARM_RACE_HOLD=1"});
+	EXPECT_EQ(p.WaitForExit(20s), 0);
+}
 #endif
 
 }  // namespace
