@@ -9,10 +9,11 @@
 #define NEWLINE "\n"
 #define NULL_DEVICE "/dev/null"
 
-// A writer holding the file is let go with an event (writers.cpp); a
+// A writer holding the file is let go with an event (writers.cpp), and a
 // look refused for a moment by a lease's holder is tried again by the
-// layer itself (looks.cpp), so the program need not look again on its own.
-#define HELD_LOOK_MS INFINITE
+// layer itself (looks.cpp); a look once a second while a writer holds the
+// file bounds what a close the events did not tell can cost.
+#define HELD_LOOK_MS 1000
 
 // The tick count moves on every millisecond; a reading may be nearly one
 // old.
