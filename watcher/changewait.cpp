@@ -1,12 +1,15 @@
 // changewait.cpp - the directory of the watched file, and the wait on it.
 #include "changewait.h"
 
+#include "clock.h"
+#include "search.h"
+
 CHAR WatchDir[MAX_PATH];
 FileStamp Baseline;
 FileStamp Current;
 BOOL EndIfPresent;
 BOOL EndIfComplete;
-ULONGLONG BoundMs;
+BOOL EndIfGone;
 ULONGLONG SettleMs;
 
 BOOL IsPathSeparator(CHAR c)
@@ -55,32 +58,9 @@ BOOL DeriveWatchDir(LPCSTR path)
 static FileStamp LastSeen;
 static ULONGLONG StillSince;
 
-// When the quiet period of the file's new data ends; NO_BOUND while none
-// runs. Each look sets it; the next wait lasts until then, and not longer.
-static ULONGLONG QuietDue;
-
 static BOOL SameStamp(const FileStamp *a, const FileStamp *b)
 {
 	return a->Size == b->Size && CompareFileTime(&a->WriteTime, &b->WriteTime) == 0;
-}
-
-// The bound and the quiet period count from the start. The ticks are
-// added up as differences since the last reading, so they may wrap in
-// between.
-static DWORD LastTick;
-static ULONGLONG Elapsed;
-
-void StartClock(void)
-{
-	LastTick = GetTickCount();
-}
-
-static ULONGLONG Now(void)
-{
-	const DWORD now = GetTickCount();
-	Elapsed += (DWORD)(now - LastTick);
-	LastTick = now;
-	return Elapsed;
 }
 
 // Reads the current stamp and says whether the file now holds new data. A
@@ -89,9 +69,17 @@ static ULONGLONG Now(void)
 // nor a baseline: the next stamp read is compared with the last one read,
 // so a permission taken away and given back changes nothing. Any change
 // starts the file's stillness anew.
+// Where a text is asked for, the look also searches what the file gained.
+static StampLook LookAt(LPCSTR path, FileStamp *stamp, BOOL counts)
+{
+	if (MatchLength > 0)
+		return ReadAndSearch(path, stamp, counts);
+	return ReadFileStamp(path, &stamp->WriteTime, &stamp->Size);
+}
+
 static BOOL HasNewData(LPCSTR path, BOOL *held)
 {
-	const StampLook look = ReadFileStamp(path, &Current.WriteTime, &Current.Size);
+	const StampLook look = LookAt(path, &Current, TRUE);
 	*held = look == STAMP_HELD;
 	if (look != STAMP_READ)
 		return FALSE;
@@ -126,22 +114,8 @@ static Writers AskWriters(LPCSTR path)
 	return error == ERROR_NOT_SUPPORTED ? WRITERS_UNKNOWN : NOT_OPENED;
 }
 
-// Whether the file has stood still for quiet milliseconds; if not yet,
-// when it will have. The tick count read when it last changed may have
-// been about to move on, so the period counts from one step of it later,
-// as the bound does: never shorter than asked.
-static BOOL StoodStill(ULONGLONG quiet)
-{
-	if (quiet == 0)
-		return TRUE;
-	const ULONGLONG due = StillSince + quiet + TICK_STEP_MS;
-	if (Now() >= due)
-		return TRUE;
-	QuietDue = due;
-	return FALSE;
-}
-
-// The end rule: new data; where asked for, no process writing it; and
+// The end rule: new data; where asked for, the text in it; where asked
+// for, no process writing it; and
 // where asked for, or where nobody can tell whether a process writes it,
 // data that has stood still for its quiet period. While a writer holds the
 // file, it counts as held, and is looked at again as such; nor is it
@@ -149,7 +123,7 @@ static BOOL StoodStill(ULONGLONG quiet)
 static BOOL Ends(LPCSTR path, BOOL *held)
 {
 	QuietDue = NO_BOUND;
-	BOOL ready = HasNewData(path, held);
+	BOOL ready = HasNewData(path, held) && (MatchLength == 0 || TextFound);
 	ULONGLONG quiet = SettleMs;
 	if (ready && EndIfComplete) {
 		const Writers writers = AskWriters(path);
@@ -160,7 +134,7 @@ static BOOL Ends(LPCSTR path, BOOL *held)
 	}
 	if (*held)
 		StillSince = Now();
-	return ready && StoodStill(quiet);
+	return ready && StoodStill(StillSince, quiet);
 }
 
 // Where a file that holds data ends the wait at once, the baseline look
@@ -169,7 +143,7 @@ static BOOL Ends(LPCSTR path, BOOL *held)
 // runs from the start.
 static BOOL EndsPresent(LPCSTR path)
 {
-	if (!EndIfPresent || Baseline.Size <= 0)
+	if (!EndIfPresent || Baseline.Size <= 0 || (MatchLength > 0 && !TextFound))
 		return FALSE;
 	if (SettleMs == 0 && (!EndIfComplete || AskWriters(path) == NO_WRITER))
 		return TRUE;
@@ -179,10 +153,7 @@ static BOOL EndsPresent(LPCSTR path)
 	return FALSE;
 }
 
-// Lets go of standard output, which the program never writes: a reader of
-// a pipe on it sees its end now, when every later change will be seen. The
-// null device takes its place, so that no later open takes its number.
-static void DeclareReady(void)
+void DeclareReady(void)
 {
 	CloseHandle(GetStdHandle(STD_OUTPUT_HANDLE));
 	const HANDLE nul = CreateFileA(NULL_DEVICE, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, NULL,
@@ -190,34 +161,9 @@ static void DeclareReady(void)
 	SetStdHandle(STD_OUTPUT_HANDLE, nul);
 }
 
-// When the bound has passed for certain: the tick count read at the start
-// may have been about to move on, so the bound counts from one step of it
-// later. NO_BOUND stays none.
-static ULONGLONG BoundDue(void)
-{
-	return BoundMs == NO_BOUND ? NO_BOUND : BoundMs + TICK_STEP_MS;
-}
-
-// How long the next wait may last: until the held file's next look, the
-// end of the quiet period or the bound, whichever comes first.
-static DWORD NextWaitMs(BOOL held)
-{
-	DWORD ms = INFINITE;
-	if (held)
-		ms = HELD_LOOK_MS;
-	const ULONGLONG due = BoundDue();
-	const ULONGLONG until = QuietDue < due ? QuietDue : due;
-	if (until == NO_BOUND)
-		return ms;
-	const ULONGLONG now = Now();
-	const ULONGLONG left = until > now ? until - now : 0;
-	const DWORD bounded = left < LONGEST_WAIT_MS ? (DWORD)left : LONGEST_WAIT_MS;
-	return bounded < ms ? bounded : ms;
-}
-
 WaitEnd WaitForChange(LPCSTR path)
 {
-	ReadFileStamp(path, &Baseline.WriteTime, &Baseline.Size);
+	LookAt(path, &Baseline, EndIfPresent);
 	LastSeen = Baseline;
 	StillSince = Now();
 	if (EndsPresent(path))
@@ -233,14 +179,14 @@ WaitEnd WaitForChange(LPCSTR path)
 	// goes before every look: once it has passed, whatever the look would
 	// find comes too late, also after the program was stopped for a while.
 	BOOL held;
-	if (Now() >= BoundDue())
+	if (BoundPassed())
 		return BOUND_PASSED;
 	if (Ends(path, &held))
 		return CHANGED;
 	for (;;) {
 		if (WaitForSingleObject(notification, NextWaitMs(held)) == WAIT_FAILED)
 			return UNWATCHABLE;
-		if (Now() >= BoundDue())
+		if (BoundPassed())
 			return BOUND_PASSED;
 		if (Ends(path, &held))
 			return CHANGED;

@@ -2,18 +2,12 @@
 #ifndef WATCHER_CHANGEWAIT_H
 #define WATCHER_CHANGEWAIT_H
 
+#include "clock.h"
 #include "filestamp.h"
 #include "platform.h"
 
 // File names created, deleted or renamed, and last-write times changed.
 const DWORD WATCH_FILTER = FILE_NOTIFY_CHANGE_FILE_NAME | FILE_NOTIFY_CHANGE_LAST_WRITE;
-
-// The longest single wait: the tick count is read at least this often, so
-// that its wrap after 49.7 days is only ever a difference.
-const DWORD LONGEST_WAIT_MS = 0x7FFFFFFF;
-
-// No bound at all: more milliseconds than any clock counts.
-const ULONGLONG NO_BOUND = ~(ULONGLONG)0;
 
 // Where nobody can tell whether a process still writes the file (another
 // user's file on Linux, a file changed from another machine), asked for a
@@ -34,8 +28,8 @@ extern FileStamp Current;
 // for the first change that leaves data.
 extern BOOL EndIfPresent;   // a file that holds data at the start ends it
 extern BOOL EndIfComplete;  // only a file that no process has open for writing ends it
-extern ULONGLONG BoundMs;   // milliseconds from the start, or NO_BOUND
-extern ULONGLONG SettleMs;  // how long new data must stand still; 0: not at all
+extern BOOL EndIfGone;      // the wait is for the name to lead to nothing
+extern ULONGLONG SettleMs;  // how long new data, or the name's absence, must last; 0: not at all
 
 // Whether c ends a directory part of a path here.
 BOOL IsPathSeparator(CHAR c);
@@ -49,13 +43,19 @@ LPCSTR FindDirectoryPart(LPCSTR path, int *length);
 // itself when the file stands in one. FALSE when path is too long to watch.
 BOOL DeriveWatchDir(LPCSTR path);
 
-// Marks the start, from which the bound is counted.
-void StartClock(void);
+// Lets go of standard output, which the program never writes: a reader of
+// a pipe on it sees its end now, when every later change will be seen. The
+// null device takes its place, so that no later open takes its number.
+void DeclareReady(void);
 
 // Waits on WatchDir until the file at path has changed against the
 // remembered stamp and holds data, and has then stood still as long as
 // asked, or the bound has passed. UNWATCHABLE
 // when WatchDir cannot be watched, or stops being watchable while waiting.
 WaitEnd WaitForChange(LPCSTR path);
+
+// Waits until the name path leads to no entry, and has for as long as
+// asked, or the bound has passed; CHANGED once it has.
+WaitEnd WaitForGone(LPCSTR path);
 
 #endif

@@ -1,6 +1,7 @@
 // entry.cpp - where changewait begins and ends.
 #include "changewait.h"
 #include "intake.h"
+#include "search.h"
 #include "platform.h"
 
 LPSTR CommandCursor;
@@ -57,14 +58,34 @@ static void EndUnwatchable(LPCSTR directory, int length)
 	EndWithLine("Verzeichnis kann nicht beobachtet werden: ", directory, length, 1);
 }
 
+// The lead of a line that names a switch as written (its first two
+// characters), then the joiner; for the reason given, the text follows.
+static LPCSTR NamingSwitch(LPCSTR reason, LPCSTR option, LPCSTR joiner)
+{
+	static CHAR Lead[64];
+	LPSTR end = Lead;
+	AppendText(&end, reason, lstrlenA(reason));
+	AppendText(&end, option, 2);
+	AppendText(&end, joiner, lstrlenA(joiner) + 1);
+	return Lead;
+}
+
 // A command line the program cannot follow ends it at once with 2, before
 // anything is watched.
 static void EndUsageError(Intake taken)
 {
-	const LPCSTR reason = taken == UNKNOWN_OPTION ? "Unbekannte Option: "
-	                      : taken == MISSING_TIME ? "Zeitangabe fehlt: "
-	                                              : "Ungültige Zeitangabe: ";
-	EndWithLine(reason, CommandCursor, lstrlenA(CommandCursor), 2);
+	LPCSTR text = CommandCursor;
+	int length = lstrlenA(text);
+	LPCSTR reason = taken == UNKNOWN_OPTION ? "Unbekannte Option: " : "Zeitangabe fehlt: ";
+	if (taken == BAD_TIME)
+		reason = NamingSwitch("Ungültige Zeitangabe für ", WrongOption, ": ");
+	if (taken == EXCLUSIVE)
+		reason = NamingSwitch("Optionen schließen einander aus: ", WrongOption, ", ");
+	if (taken == MISSING_TEXT || taken == LONG_TEXT)
+		reason = taken == MISSING_TEXT ? "Suchtext fehlt: " : "Suchtext zu lang: ";
+	if (taken == EXCLUSIVE || taken == MISSING_TEXT || taken == LONG_TEXT)
+		length = 2;
+	EndWithLine(reason, text, length, 2);
 }
 
 extern "C" void StartProgram(void)
@@ -78,8 +99,8 @@ extern "C" void StartProgram(void)
 		static const CHAR Usage[] = "Usage: " USAGE_LINE NEWLINE
 					    "Waits until FILE has been changed and holds data, then ends." NEWLINE
 					    OPTION_LINES
-					    "Exit codes: 0 changed and holds data, 1 cannot watch its directory," NEWLINE
-					    "2 no FILE or a usage error, 124 the time given has passed." NEWLINE;
+					    "Exit codes: 0 as asked, 1 cannot watch its directory," NEWLINE
+					    "2 no FILE or a usage error, 124 the time has passed." NEWLINE;
 		DWORD written;
 		WriteFile(GetStdHandle(STD_OUTPUT_HANDLE), Usage, sizeof Usage - 1, &written, NULL);
 		ExitProcess(0);
@@ -100,7 +121,9 @@ extern "C" void StartProgram(void)
 		const LPCSTR directory = FindDirectoryPart(CommandCursor, &length);
 		EndUnwatchable(directory, length);
 	}
-	const WaitEnd end = WaitForChange(CommandCursor);
+	if (MatchLength > 0)
+		PrepareSearch();
+	const WaitEnd end = EndIfGone ? WaitForGone(CommandCursor) : WaitForChange(CommandCursor);
 	if (end == UNWATCHABLE)
 		EndUnwatchable(WatchDir, lstrlenA(WatchDir));
 	// 124, as timeout(1) ends: a script may put the one for the other.

@@ -15,7 +15,7 @@ static LONGLONG ReadFileSize(HANDLE file)
 
 // Only a name that leads nowhere is the zero stamp; any other failure
 // says nothing of the file.
-static StampLook Failed(DWORD error)
+StampLook StampOfError(DWORD error)
 {
 	if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND)
 		return STAMP_READ;
@@ -32,10 +32,14 @@ StampLook ReadFileStamp(LPCSTR path, FILETIME *time, LONGLONG *size)
 
 	const HFILE file = _lopen(path, OF_READ);
 	if (file == HFILE_ERROR)
-		return Failed(GetLastError());
-	const HANDLE handle = (HANDLE)(INT_PTR)file;
-	GetFileTime(handle, NULL, NULL, time);
-	*size = ReadFileSize(handle);
+		return StampOfError(GetLastError());
+	ReadOpenedStamp((HANDLE)(INT_PTR)file, time, size);
 	_lclose(file);
 	return STAMP_READ;
+}
+
+void ReadOpenedStamp(HANDLE handle, FILETIME *time, LONGLONG *size)
+{
+	GetFileTime(handle, NULL, NULL, time);
+	*size = ReadFileSize(handle);
 }

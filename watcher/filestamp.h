@@ -21,4 +21,11 @@ enum StampLook { STAMP_READ, STAMP_HELD, STAMP_UNREADABLE };
 // Opens the file for reading only long enough to ask for its time and size.
 StampLook ReadFileStamp(LPCSTR path, FILETIME *time, LONGLONG *size);
 
+// Asks the file open at handle for its time and size.
+void ReadOpenedStamp(HANDLE handle, FILETIME *time, LONGLONG *size);
+
+// What an open that failed with error says of the file; the zero stamp
+// where it says that nothing is at the name.
+StampLook StampOfError(DWORD error);
+
 #endif

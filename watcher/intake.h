@@ -5,8 +5,22 @@
 #include "platform.h"
 
 // What the command line asked for. On a usage error the cursor points to
-// the option, or the value, that is wrong.
-enum Intake { TAKEN_FILE, ASKED_USAGE, UNKNOWN_OPTION, MISSING_TIME, BAD_TIME };
+// the option, or the value, that is wrong, and WrongOption to the switch
+// it belongs to (its first two characters, as written); where two options
+// exclude each other, to the one that waits for the name to be free, and
+// the cursor to the other.
+enum Intake {
+	TAKEN_FILE,
+	ASKED_USAGE,
+	UNKNOWN_OPTION,
+	MISSING_TIME,
+	BAD_TIME,
+	MISSING_TEXT,
+	LONG_TEXT,
+	EXCLUSIVE
+};
+
+extern LPSTR WrongOption;
 
 // Passes over the program's name and takes the options, before the file or
 // after it, setting what they ask of the wait (nothing, where there are
@@ -19,10 +33,11 @@ enum Intake { TAKEN_FILE, ASKED_USAGE, UNKNOWN_OPTION, MISSING_TIME, BAD_TIME };
 // colon separates path parts (Windows), where no file can be so named.
 Intake TakeArguments(LPSTR *cursor);
 
-// Reads a decimal number of seconds, with a fraction or without, and
-// optionally followed by a unit (s, m, h or d), into milliseconds, rounded
-// up, so that a bound is never shorter than asked. FALSE unless the text
-// is digits with at most one point among them, and at most the unit.
+// Reads a decimal number of seconds, with a fraction or without, and an
+// exponent or without (1e3, 2.5E-1), optionally followed by a unit (s, m,
+// h or d), into milliseconds, rounded up, so that no time is shorter than
+// asked and only an exact zero is 0; "inf" or "infinity" in any case is
+// NO_BOUND. FALSE for anything else.
 BOOL ReadSeconds(LPCSTR text, ULONGLONG *ms);
 
 #endif

@@ -49,11 +49,14 @@ extern "C" BOOL WINAPI SetStdHandle(DWORD which, HANDLE handle)
 }
 
 // Opens what exists, for writing or for reading; for reading with writing
-// denied to others, only while no process writes it.
+// denied to others, only while no process writes it; for reading shared,
+// as a look at the file is opened.
 extern "C" HANDLE WINAPI CreateFileA(LPCSTR path, DWORD access, DWORD share, void *, DWORD, DWORD, HANDLE)
 {
 	if (access == GENERIC_READ && !(share & FILE_SHARE_WRITE))
 		return OpenWithoutWriters(path);
+	if (access == GENERIC_READ)
+		return OpenForReading(path);
 	const int fd = open(path, (access & GENERIC_WRITE ? O_WRONLY : O_RDONLY) | O_NOCTTY);
 	return fd < 0 ? INVALID_HANDLE_VALUE : HandleOf(fd);
 }
@@ -63,6 +66,7 @@ extern "C" HANDLE WINAPI CreateFileA(LPCSTR path, DWORD access, DWORD share, voi
 extern "C" BOOL WINAPI CloseHandle(HANDLE handle)
 {
 	const int fd = DescriptorOf(handle);
+	ForgetOpened(fd);
 	if (fd == LOOKED_AT)
 		return TRUE;
 	const int held = fd >= 0 && fd <= 2 ? OpenPlaceholder() : -1;
@@ -88,4 +92,29 @@ extern "C" BOOL WINAPI WriteFile(HANDLE file, const void *data, DWORD size, DWOR
 	if (written != nullptr)
 		*written = done;
 	return done == size;
+}
+
+extern "C" BOOL WINAPI ReadFile(HANDLE file, void *data, DWORD size, DWORD *read, void *)
+{
+	ssize_t n;
+	do
+		n = ::read(DescriptorOf(file), data, size);
+	while (n < 0 && errno == EINTR);
+	*read = n < 0 ? 0 : static_cast<DWORD>(n);
+	if (n < 0)
+		SetLastError(ERROR_ACCESS_DENIED);
+	return n >= 0;
+}
+
+extern "C" DWORD WINAPI SetFilePointer(HANDLE file, LONG low, LONG *high, DWORD)
+{
+	const ULONGLONG offset = (static_cast<ULONGLONG>(static_cast<DWORD>(*high)) << 32) | static_cast<DWORD>(low);
+	const off_t at = lseek(DescriptorOf(file), static_cast<off_t>(offset), SEEK_SET);
+	if (at < 0) {
+		SetLastError(ERROR_ACCESS_DENIED);
+		return INVALID_SET_FILE_POINTER;
+	}
+	SetLastError(NO_ERROR);
+	*high = static_cast<LONG>(static_cast<ULONGLONG>(at) >> 32);
+	return static_cast<DWORD>(at);
 }

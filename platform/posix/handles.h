@@ -31,6 +31,8 @@ static const int LOOKED_AT = INT_MAX;
 extern "C" void WINAPI SetLastError(DWORD error);
 bool LookAt(int fd, struct stat *st);
 int OpenLook(const char *path, struct stat *st);
+HANDLE OpenForReading(const char *path);
+void ForgetOpened(int fd);
 
 // writers.cpp: the file at path opened for reading, unless a process has
 // it open for writing (ERROR_SHARING_VIOLATION) or nobody can tell

@@ -14,6 +14,7 @@
 #include "notify.h"
 
 #include <errno.h>
+#include <string.h>
 #include <unistd.h>
 
 // The program holds one handle; a few more serve callers that open several.
@@ -91,6 +92,7 @@ extern "C" HANDLE WINAPI FindFirstChangeNotificationA(LPCSTR directory, BOOL, DW
 	n->named = IsNamedDirectory(directory);
 	n->refused = false;
 	n->lookDue = -1;
+	n->entries = 0;
 	if (!Connect(n) && !(Starved(errno) && Watchable(n)))
 		return INVALID_HANDLE_VALUE;
 	n->phase = WATCHING;
@@ -140,6 +142,8 @@ static bool Signals(Notification *n, const struct inotify_event *ev, bool *look)
 	}
 	if (ev->mask & ENTRY_EVENTS)
 		n->name = NAME_MAY_MOVE;
+	if ((ev->mask & ENTRY_EVENTS) && ev->len > 0 && n->named && strcmp(ev->name, NamedLast()) == 0)
+		n->entries++;
 	return !PassesOver(n, ev);
 }
 

@@ -56,6 +56,7 @@ struct Notification {
 	bool refused;       // the last look at the file was refused for a moment
 	bool unarmed;       // the directory's watch refused the mask the file needs
 	long long lookDue;  // when the next look is due; -1: not set
+	unsigned entries;   // the entry events reported for the named file's name
 	const char *entry;  // the directory's name in its parent; null: any directory
 	dev_t dev;
 	ino_t ino;

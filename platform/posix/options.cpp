@@ -1,6 +1,6 @@
 // options.cpp - the options, read by getopt_long, in the form the program reads.
 //
-// The program reads its options as Windows writes them (/T:60 /S:1 /P /C),
+// The program reads its options as Windows writes them (/T:60 /S:1 /P /C /G),
 // before the file's argument, so one intake serves both. This makes that
 // text from what getopt_long read: options stand anywhere before "--", as
 // the C library permutes them (in order only under POSIXLY_CORRECT), and
@@ -10,23 +10,30 @@
 #include "options.h"
 
 #include "commandline.h"
+#include "clock.h"
 #include "console.h"
+#include "intake.h"
 #include "notify.h"
+#include "search.h"
 
 #include <getopt.h>
+#include <stdio.h>
 #include <string.h>
 
 static const struct option LongOptions[] = {
         {"timeout", required_argument, nullptr, 't'}, {"settle", required_argument, nullptr, 's'},
         {"present", no_argument, nullptr, 'p'},       {"complete", no_argument, nullptr, 'c'},
+        {"match", required_argument, nullptr, 'm'},   {"gone", no_argument, nullptr, 'g'},
         {"help", no_argument, nullptr, 'h'},          {"version", no_argument, nullptr, 'V'},
         {nullptr, 0, nullptr, 0},
 };
 
 // The options as Windows writes them, in pieces that the command line
-// joins: /T:"SECONDS" /S:"SECONDS" /P /C, or /? alone. The values stay
-// where argv holds them.
-static const char *Pieces[9];
+// joins: /T:"SECONDS" /S:"SECONDS" /P /C /M:"*" /G, or /? alone. The
+// values stay where argv holds them; the text of -m stays there whole
+// (MatchTextOf), as no quoting in the command line could keep its quotes.
+static const char *Pieces[16];
+static const char *Match;
 
 [[noreturn]] static void EndUsageError(const char *reason, const char *written)
 {
@@ -34,7 +41,7 @@ static const char *Pieces[9];
 	ExitProcess(2);
 }
 
-static const char SHORT_OPTIONS[] = ":t:s:pchV";
+static const char SHORT_OPTIONS[] = ":t:s:pcm:ghV";
 
 // The option as the user wrote it: a long one whole, up to any value; a
 // short one as a dash and its letter, even within a bundle.
@@ -72,13 +79,48 @@ static const char *LongName(int index)
 	return written;
 }
 
-// An unknown option: a long one whole, value and all, as getopt_long
-// leaves no letter for it, or a letter it knows given a value it does not
-// take; else the unknown letter.
-static const char *Unknown(char **argv)
+// The option just read as the user wrote it: a long one by its whole name.
+static const char *Named(int index, int letter)
 {
-	const bool known = optopt != 0 && strchr(SHORT_OPTIONS + 1, optopt) != nullptr;
-	return optopt == 0 || known ? Finished(argv) : Written("-", optopt);
+	return index >= 0 ? LongName(index) : Written("-", letter);
+}
+
+// An unknown option: a long one whole, value and all, as getopt_long
+// leaves no letter for it; else the unknown letter. A letter it knows
+// comes back only for a long option given a value it does not take.
+[[noreturn]] static void EndUnknown(char **argv)
+{
+	if (optopt != 0 && strchr(SHORT_OPTIONS + 1, optopt) != nullptr)
+		EndUsageError("Option nimmt keinen Wert: ", Finished(argv));
+	EndUsageError("Unbekannte Option: ", optopt == 0 ? Finished(argv) : Written("-", optopt));
+}
+
+// A time's value: a quote would be dropped on the way, and 6"0 read as 60;
+// a quiet period must end.
+static void CheckTime(int index, int c, const char *value)
+{
+	if (*value == '\0')
+		EndUsageError("Zeitangabe fehlt: ", Named(index, c));
+	ULONGLONG ms;
+	if (strchr(value, '"') == nullptr && ReadSeconds(value, &ms) && !(c == 's' && ms == NO_BOUND))
+		return;
+	static char lead[64];
+	snprintf(lead, sizeof lead, "Ungültige Zeitangabe für %s: ", Named(index, c));
+	EndUsageError(lead, value);
+}
+
+static void CheckText(int index, const char *value)
+{
+	if (*value == '\0')
+		EndUsageError("Suchtext fehlt: ", Named(index, 'm'));
+	if (strlen(value) > MAX_MATCH)
+		EndUsageError("Suchtext zu lang: ", Named(index, 'm'));
+}
+
+// A command line not made from argv here keeps the text in itself.
+LPCSTR MatchTextOf(LPCSTR value)
+{
+	return Match != nullptr ? Match : value;
 }
 
 static void AnswerVersion(void)
@@ -100,10 +142,19 @@ static int AddValue(int n, const char *option, const char *value)
 	return value == nullptr ? n : Add(Add(Add(n, option), value), "\" ");
 }
 
+// --gone and the first option met that it excludes, as written.
+static char Gone[16], Excluded[16];
+
+static void Remember(char *to, const char *written)
+{
+	if (*to == '\0')
+		snprintf(to, sizeof Gone, "%s", written);
+}
+
 int ReadOptions(int argc, char **argv, const char *const **options)
 {
 	const char *timeout = nullptr, *settle = nullptr;
-	bool present = false, complete = false;
+	bool present = false, complete = false, gone = false;
 	opterr = 0;
 	for (;;) {
 		int index = -1;
@@ -118,19 +169,30 @@ int ReadOptions(int argc, char **argv, const char *const **options)
 		if (c == 'V')
 			AnswerVersion();
 		if (c == '?')
-			EndUsageError("Unbekannte Option: ", Unknown(argv));
+			EndUnknown(argv);
 		// A value missing can only be at the end.
 		if (c == ':')
-			EndUsageError("Zeitangabe fehlt: ", Written(Finished(argv), optopt));
-		if ((c == 't' || c == 's') && *optarg == '\0')
-			EndUsageError("Zeitangabe fehlt: ", index >= 0 ? LongName(index) : Written("-", c));
-		// A quote would be dropped on the way, and 6"0 read as 60.
-		if ((c == 't' || c == 's') && strchr(optarg, '"') != nullptr)
-			EndUsageError("Ungültige Zeitangabe: ", optarg);
+			EndUsageError(optopt == 'm' ? "Suchtext fehlt: " : "Zeitangabe fehlt: ",
+				      Written(Finished(argv), optopt));
+		if (c == 't' || c == 's')
+			CheckTime(index, c, optarg);
+		if (c == 'm')
+			CheckText(index, optarg);
+		if (c == 'p' || c == 'c' || c == 'm')
+			Remember(Excluded, Named(index, c));
+		if (c == 'g')
+			Remember(Gone, Named(index, c));
 		timeout = c == 't' ? optarg : timeout;
 		settle = c == 's' ? optarg : settle;
+		Match = c == 'm' ? optarg : Match;
 		present = present || c == 'p';
 		complete = complete || c == 'c';
+		gone = gone || c == 'g';
+	}
+	if (gone && *Excluded != '\0') {
+		static char both[40];
+		snprintf(both, sizeof both, "%s, %s", Gone, Excluded);
+		EndUsageError("Optionen schließen einander aus: ", both);
 	}
 	int n = AddValue(AddValue(0, "/T:\"", timeout), "/S:\"", settle);
 	if (present)
@@ -139,6 +201,10 @@ int ReadOptions(int argc, char **argv, const char *const **options)
 		n = Add(n, "/C ");
 		TrackWriters();
 	}
+	if (Match != nullptr)
+		n = Add(n, "/M:\"*\" ");
+	if (gone)
+		n = Add(n, "/G ");
 	Pieces[n] = nullptr;
 	*options = Pieces;
 	return optind;

@@ -19,15 +19,21 @@
 // old.
 #define TICK_STEP_MS 1
 
+// The text of -m: the argument's bytes as they came (options.cpp), quotes
+// and all, whatever stands for it in the command line.
+LPCSTR MatchTextOf(LPCSTR value);
+
 #define USAGE_LINE "changewait [OPTION]... FILE"
 #define OPTION_LINES                                                                           \
-	"  -t, --timeout=SECONDS  give up once SECONDS have passed" NEWLINE \
+	"  -t, --timeout=SECONDS  give up once SECONDS have passed (0: never)" NEWLINE \
 	"  -s, --settle=SECONDS   end only once FILE has then stood still for SECONDS" NEWLINE   \
 	"  -p, --present          a FILE that already holds data ends the wait at once" NEWLINE  \
 	"  -c, --complete         end only once no process has FILE open for writing" NEWLINE    \
 	"                         or, where the kernel cannot tell, once still for 1 s" NEWLINE  \
+	"  -m, --match=TEXT       end only once data written to FILE holds TEXT" NEWLINE         \
+	"  -g, --gone             end once FILE is gone instead" NEWLINE                        \
 	"  -h, --help             this text;  -V, --version  the version" NEWLINE                 \
-	"SECONDS is a number, with a fraction or a unit: 2.5, 90s, 10m, 1h, 1d." NEWLINE          \
+	"SECONDS: 2.5, 1e3, 90s, 10m, 1h, 1d or inf." NEWLINE                                      \
 	"Options may follow FILE too. A FILE that begins with a dash follows --," NEWLINE         \
 	"or is given as ./-FILE." NEWLINE
 

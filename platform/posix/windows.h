@@ -17,6 +17,7 @@ typedef char CHAR;
 typedef char *LPSTR;
 typedef const char *LPCSTR;
 typedef uint32_t DWORD;
+typedef int32_t LONG;
 typedef uint32_t UINT;
 typedef int64_t LONGLONG;
 typedef uint64_t ULONGLONG;
@@ -29,6 +30,19 @@ typedef struct _FILETIME {
 	DWORD dwLowDateTime;
 	DWORD dwHighDateTime;
 } FILETIME;
+
+typedef struct _BY_HANDLE_FILE_INFORMATION {
+	DWORD dwFileAttributes;
+	FILETIME ftCreationTime;
+	FILETIME ftLastAccessTime;
+	FILETIME ftLastWriteTime;
+	DWORD dwVolumeSerialNumber;
+	DWORD nFileSizeHigh;
+	DWORD nFileSizeLow;
+	DWORD nNumberOfLinks;
+	DWORD nFileIndexHigh;
+	DWORD nFileIndexLow;
+} BY_HANDLE_FILE_INFORMATION;
 
 #define FALSE 0
 #define TRUE 1
@@ -54,6 +68,12 @@ typedef struct _FILETIME {
 #define GENERIC_WRITE 0x40000000
 #define FILE_SHARE_READ 0x1
 #define FILE_SHARE_WRITE 0x2
+#define FILE_SHARE_DELETE 0x4
+#define FILE_BEGIN 0
+#define INVALID_SET_FILE_POINTER ((DWORD)-1)
+#define INVALID_FILE_ATTRIBUTES ((DWORD)-1)
+#define FILE_ATTRIBUTE_DIRECTORY 0x10
+#define FILE_ATTRIBUTE_NORMAL 0x80
 #define OPEN_EXISTING 3
 #define ERROR_FILE_NOT_FOUND 2
 #define ERROR_PATH_NOT_FOUND 3
@@ -64,6 +84,7 @@ typedef struct _FILETIME {
 // whether a process has it open for writing cannot be told (writers.cpp).
 #define ERROR_NOT_SUPPORTED 50
 #define FILE_NOTIFY_CHANGE_FILE_NAME 0x1
+#define FILE_NOTIFY_CHANGE_DIR_NAME 0x2
 #define FILE_NOTIFY_CHANGE_LAST_WRITE 0x10
 
 extern "C" {
@@ -98,6 +119,10 @@ HFILE WINAPI _lclose(HFILE file);
 BOOL WINAPI GetFileTime(HANDLE file, FILETIME *creation, FILETIME *access, FILETIME *write);
 DWORD WINAPI GetFileSize(HANDLE file, DWORD *high);
 DWORD WINAPI GetLastError(void);
+DWORD WINAPI GetFileAttributesA(LPCSTR path);
+BOOL WINAPI GetFileInformationByHandle(HANDLE file, BY_HANDLE_FILE_INFORMATION *info);
+BOOL WINAPI ReadFile(HANDLE file, void *data, DWORD size, DWORD *read, void *overlapped);
+DWORD WINAPI SetFilePointer(HANDLE file, LONG low, LONG *high, DWORD method);
 }
 
 #endif

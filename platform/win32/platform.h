@@ -17,13 +17,22 @@
 // 16 ms; a reading may be nearly one tick old.
 #define TICK_STEP_MS 16
 
-#define USAGE_LINE "changewait [/T:SECONDS] [/S:SECONDS] [/P] [/C] FILE"
+// The text of /M:TEXT is the switch's value, as the command line's
+// quotes leave it.
+static inline LPCSTR MatchTextOf(LPCSTR value)
+{
+	return value;
+}
+
+#define USAGE_LINE "changewait [/T:SECONDS] [/S:SECONDS] [/P] [/C] [/M:TEXT] [/G] FILE"
 #define OPTION_LINES                                                                \
-	"  /T:SECONDS  give up once SECONDS have passed" NEWLINE \
+	"  /T:SECONDS  give up once SECONDS have passed (0: never)" NEWLINE \
 	"  /S:SECONDS  end only once FILE has then stood still for SECONDS" NEWLINE   \
 	"  /P          a FILE that already holds data ends the wait at once" NEWLINE  \
 	"  /C          end only once no process has FILE open for writing" NEWLINE \
-	"SECONDS is a number, with a fraction or a unit: 2.5, 90s, 10m, 1h, 1d." NEWLINE \
-	"Switches may follow FILE too; a FILE that looks like one is quoted." NEWLINE
+	"  /M:TEXT     end only once data written to FILE holds TEXT" NEWLINE \
+	"  /G          end once FILE is gone instead" NEWLINE \
+	"SECONDS: 2.5, 1e3, 90s, 10m, 1h, 1d or inf." NEWLINE \
+	"Switches may follow FILE; a FILE that looks like one is quoted." NEWLINE
 
 #endif

@@ -2,6 +2,7 @@
 // the test's own: a clock that steps on at every reading, a file whose
 // stamp the test sets, and notifications that come when the test says.
 #include "changewait.h"
+#include "search.h"
 
 #include <gtest/gtest.h>
 
@@ -22,7 +23,10 @@ struct File {
 	bool denied = false;  // there, but its stamp cannot be read
 	ULONGLONG time = 0;
 	LONGLONG size = 0;
+	std::string data;  // what a read finds, where a row sets it
+	DWORD index = 1;   // its identity
 } TheFile;
+size_t ReadAt;
 DWORD LastError;
 
 // What happens to the file, and when: each comes with a notification.
@@ -70,13 +74,36 @@ DWORD WINAPI GetFileSize(HANDLE, DWORD *high)
 	LastError = NO_ERROR;
 	return static_cast<DWORD>(TheFile.size);
 }
-// Nobody can tell of writers: -c waits for stillness.
-HANDLE WINAPI CreateFileA(LPCSTR path, DWORD, DWORD, void *, DWORD, DWORD, HANDLE)
+// Nobody can tell of writers: -c waits for stillness. A look that reads
+// shares everything, and opens as a stamp's look does.
+HANDLE WINAPI CreateFileA(LPCSTR path, DWORD, DWORD share, void *, DWORD, DWORD, HANDLE)
 {
 	if (std::string(path) == NULL_DEVICE)
 		return OPENED;
+	if (share & FILE_SHARE_WRITE)
+		return _lopen(path, OF_READ) == HFILE_ERROR ? INVALID_HANDLE_VALUE : OPENED;
 	LastError = ERROR_NOT_SUPPORTED;
 	return INVALID_HANDLE_VALUE;
+}
+BOOL WINAPI GetFileInformationByHandle(HANDLE, BY_HANDLE_FILE_INFORMATION *info)
+{
+	*info = {};
+	info->nFileIndexLow = TheFile.index;
+	return TRUE;
+}
+DWORD WINAPI SetFilePointer(HANDLE, LONG low, LONG *, DWORD)
+{
+	ReadAt = static_cast<DWORD>(low);
+	LastError = NO_ERROR;
+	return static_cast<DWORD>(low);
+}
+BOOL WINAPI ReadFile(HANDLE, void *to, DWORD size, DWORD *read, void *)
+{
+	const size_t left = ReadAt < TheFile.data.size() ? TheFile.data.size() - ReadAt : 0;
+	*read = static_cast<DWORD>(left < size ? left : size);
+	memcpy(to, TheFile.data.data() + ReadAt, *read);
+	ReadAt += *read;
+	return TRUE;
 }
 // A wait lasts as long as asked, from its call, or until the next change.
 DWORD WINAPI WaitForSingleObject(HANDLE, DWORD ms)

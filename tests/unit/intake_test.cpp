@@ -1,6 +1,7 @@
 // intake_test.cpp - which argument the program takes from a command line.
 #include "changewait.h"
 #include "intake.h"
+#include "search.h"
 
 #include <gtest/gtest.h>
 
@@ -35,7 +36,17 @@ const Case Cases[] = {
 	// Options before the file, in either case, in any order.
 	{"options", "prog /t:1.5 /P /s:2 /c out.txt", "out.txt", TAKEN_FILE, "PCT1500S2000"},
 	{"option_then_quoted_file", "prog /C \"/P\"", "/P", TAKEN_FILE, "C"},
-	{"last_bound_counts", "prog /T:9 /T:\"0\" x", "x", TAKEN_FILE, "T0"},
+	{"last_bound_counts", "prog /T:0 /T:\"9\" x", "x", TAKEN_FILE, "T9000"},
+	{"bound_zero_is_none", "prog /T:9 /T:0 x", "x", TAKEN_FILE, ""},
+	{"bound_inf_is_none", "prog /T:INF x", "x", TAKEN_FILE, ""},
+	{"settle_inf", "prog /S:inf x", "inf", BAD_TIME},
+	{"text_value_quoted", "prog /m:\"server ready\" x", "x", TAKEN_FILE, "Mserver ready"},
+	{"last_text_counts", "prog /M:a /M:b x", "x", TAKEN_FILE, "Mb"},
+	{"text_missing", "prog /M x", "/M", MISSING_TEXT},
+	{"text_empty", "prog /M:\"\" x", "/M:", MISSING_TEXT},
+	{"gone", "prog /g x", "x", TAKEN_FILE, "G"},
+	{"gone_and_text", "prog /G /M:a x", "/M:a", EXCLUSIVE, "GMa"},
+	{"present_then_gone", "prog /P x /G", "/P", EXCLUSIVE, "PG"},
 	// Options after the file as well; other arguments and anything after
 	// "--" are no options.
 	{"options_after_file", "prog x /P y /t:5m", "x", TAKEN_FILE, "PT300000"},
@@ -77,7 +88,9 @@ TEST_P(Intake, FindsTheFirstArgument)
 	if (c.taken != ASKED_USAGE) {
 		EXPECT_EQ(std::string(cursor), c.argument);
 	}
-	std::string asked = std::string(EndIfPresent ? "P" : "") + (EndIfComplete ? "C" : "");
+	std::string asked = std::string(EndIfPresent ? "P" : "") + (EndIfComplete ? "C" : "") + (EndIfGone ? "G" : "");
+	if (MatchLength > 0)
+		asked += "M" + std::string(MatchText, MatchLength);
 	if (BoundMs != NO_BOUND)
 		asked += "T" + std::to_string(BoundMs);
 	if (SettleMs != 0)
@@ -94,11 +107,22 @@ TEST(Seconds, BecomeMillisecondsRoundedUp)
 		{"99999999999999999999999", 1000000000000000ull},
 		{"90s", 90000},   {"1.5m", 90000},   {"2h", 7200000},  {"0.5d", 43200000},
 		{"0.0001h", 360}, {"0.0000001m", 1}, {"999999999999d", 1000000000000000ull},
+		{"1e3", 1000000}, {"2.5e-1m", 15000}, {"1E+2", 100000}, {"25e-3", 25},
+		{"0e9", 0},       {"0.000e-5", 0},   {"1e-9", 1},       {"1e-99999", 1},
+		{"1e99999", 1000000000000000ull},    {"inf", NO_BOUND}, {"Infinity", NO_BOUND},
 	};
 	for (const auto &[text, ms] : cases) {
 		ULONGLONG got = 0;
 		EXPECT_TRUE(ReadSeconds(text, &got)) << text;
 		EXPECT_EQ(got, ms) << text;
+	}
+}
+
+TEST(Seconds, RefuseWhatIsNoTime)
+{
+	for (const char *text : {"1e", "e3", "1e+", "0x10", "infs", "in", "1e3.5", "1.5e2.", "-1e3", "nan", ""}) {
+		ULONGLONG got = 0;
+		EXPECT_FALSE(ReadSeconds(text, &got)) << text;
 	}
 }
 
