@@ -82,12 +82,12 @@ std::string Emulated()
 }
 
 std::vector<std::string> Target::Options(const std::string &letters, const std::string &bound,
-					 const std::string &settle) const
+					 const std::string &settle, const std::string &match) const
 {
 	std::vector<std::string> options;
 	for (const char c : letters)
 		options.push_back(windows ? std::string("/") + char(toupper(c)) : std::string("-") + c);
-	for (const auto &[letter, value] : {std::pair{'T', bound}, std::pair{'S', settle}}) {
+	for (const auto &[letter, value] : {std::pair{'T', bound}, std::pair{'S', settle}, std::pair{'M', match}}) {
 		if (!value.empty() && windows)
 			options.push_back(std::string("/") + letter + ":" + value);
 		else if (!value.empty())

@@ -25,9 +25,9 @@ struct Target {
 	std::string Native(const std::string &path) const;  // Z:\... under Wine
 	// Options as this target spells them: "pc" is -p -c or /P /C; a
 	// bound is -t SECONDS or /T:SECONDS, a quiet period -s SECONDS or
-	// /S:SECONDS.
+	// /S:SECONDS, a text -m TEXT or /M:TEXT.
 	std::vector<std::string> Options(const std::string &letters, const std::string &bound = "",
-					 const std::string &settle = "") const;
+					 const std::string &settle = "", const std::string &match = "") const;
 	std::string NewLine() const { return windows ? "\r\n" : "\n"; }
 	// Time to start and arm the watch: Wine starts in a second or two.
 	std::chrono::milliseconds StartLimit() const { return windows ? 60s : 20s; }

@@ -92,6 +92,7 @@ struct Scenario {
 	Step before, quiet, ending;
 	const char *options = "";  // as letters: "pc" is -p -c, or /P /C
 	const char *settle = "";   // SECONDS for -s, or /S:
+	const char *match = "";    // TEXT for -m, or /M:
 	friend void PrintTo(const Scenario &c, std::ostream *os) { *os << c.name; }
 };
 
@@ -151,6 +152,63 @@ const Scenario Scenarios[] = {
 	// first close ends nothing.
 	{"settle_logger", Nothing, Append("one\n"), Append("two\n"), "", "2"},
 	{"settle_complete_logger", Nothing, Append("one\n"), Append("two\n"), "c", "2"},
+};
+
+// A log's lines: the text counts only in data written after the start, and
+// in all of a file put at the name anew, or rewritten.
+void Rewrite(const TempDir &d, const char *data, off_t at)
+{
+	const int fd = open((d / "out.txt").c_str(), O_WRONLY | O_CLOEXEC);
+	ASSERT_EQ(pwrite(fd, data, strlen(data), at), static_cast<ssize_t>(strlen(data)));
+	close(fd);
+}
+
+const Scenario MatchScenarios[] = {
+	{"text_in_the_old_log", Append("server ready\n"), Append("starting\n"), Append("server ready\n"), "", "",
+	 "server ready"},
+	{"near_misses_then_halves", Append("starting\n"),
+	 [](const TempDir &d) {
+		 Append("Server ready\nserver  ready\nserver readx\n")(d);
+		 Append("server rea")(d);
+	 },
+	 Append("dy\n"), "", "", "server ready"},
+	{"present_text_not_yet", Append("starting\n"), Append("loading\n"), Append("server ready\n"), "p", "",
+	 "server ready"},
+	{"rotated_log_begun_again", Append("old\n"),
+	 [](const TempDir &d) {
+		 ASSERT_EQ(rename((d / "out.txt").c_str(), (d / "out.1").c_str()), 0);
+		 WriteText(d / "out.txt", "starting\n");
+		 std::ofstream(d / "out.1", std::ios::app) << "server ready\n";
+	 },
+	 Append("server ready\n"), "", "", "server ready"},
+	{"status_truncated_and_rewritten_longer", Append("state: starting\n"), Nothing,
+	 [](const TempDir &d) { WriteText(d / "out.txt", "state: ready\nsince: now, at last\n"); }, "", "", "ready"},
+	{"record_overwritten_in_place", Append("state=busy \n"), Append(""),
+	 [](const TempDir &d) { Rewrite(d, "state=ready", 0); }, "", "", "state=ready"},
+};
+
+// The name leads to no entry: writes and other entries pass over.
+const Scenario GoneScenarios[] = {
+	{"deleted", Append("pid\n"),
+	 [](const TempDir &d) {
+		 Append("more\n")(d);
+		 WriteText(d / "other.txt", "x");
+		 unlink((d / "other.txt").c_str());
+	 },
+	 [](const TempDir &d) { unlink((d / "out.txt").c_str()); }, "g"},
+	{"renamed_away", Append("pid\n"), Nothing,
+	 [](const TempDir &d) { rename((d / "out.txt").c_str(), (d / "out.old").c_str()); }, "g"},
+	{"lock_directory_removed", [](const TempDir &d) { mkdir((d / "out.txt").c_str(), 0755); }, Nothing,
+	 [](const TempDir &d) { rmdir((d / "out.txt").c_str()); }, "g"},
+	// Deleted and made again a moment later, as a rotation does: not gone
+	// for the second asked.
+	{"rotated_under_settle", Append("log\n"),
+	 [](const TempDir &d) {
+		 unlink((d / "out.txt").c_str());
+		 std::this_thread::sleep_for(100ms);
+		 Append("log\n")(d);
+	 },
+	 [](const TempDir &d) { unlink((d / "out.txt").c_str()); }, "g", "1"},
 };
 
 // Writers that hold the file open: a Linux process holds no Windows handle,
@@ -286,7 +344,7 @@ TEST_P(Waits, EndsOnlyWhenTheFileHoldsNewData)
 	TempDir dir;
 	ASSERT_EQ(chmod(dir.Path().c_str(), 0755), 0);  // open to a program run as another user
 	s.before(dir);
-	std::vector<std::string> args = t.Options(s.options, "", s.settle);
+	std::vector<std::string> args = t.Options(s.options, "", s.settle, s.match);
 	args.push_back(t.Native(dir / "out.txt"));
 	// On Linux the changes start as the program lets go of its output,
 	// when its first look may come before it has read their events.
@@ -306,6 +364,16 @@ TEST_P(Waits, EndsOnlyWhenTheFileHoldsNewData)
 }
 
 INSTANTIATE_TEST_SUITE_P(Process, Waits, testing::Combine(testing::ValuesIn(AllTargets()), testing::ValuesIn(Scenarios)),
+			 [](const auto &i) {
+				 return TargetName(std::get<0>(i.param)) + "_" + std::get<1>(i.param).name;
+			 });
+INSTANTIATE_TEST_SUITE_P(Matches, Waits,
+			 testing::Combine(testing::ValuesIn(AllTargets()), testing::ValuesIn(MatchScenarios)),
+			 [](const auto &i) {
+				 return TargetName(std::get<0>(i.param)) + "_" + std::get<1>(i.param).name;
+			 });
+INSTANTIATE_TEST_SUITE_P(Gone, Waits,
+			 testing::Combine(testing::ValuesIn(AllTargets()), testing::ValuesIn(GoneScenarios)),
 			 [](const auto &i) {
 				 return TargetName(std::get<0>(i.param)) + "_" + std::get<1>(i.param).name;
 			 });
@@ -556,47 +624,55 @@ TEST_P(Names, PresentDataEndsAtOnce)
 	TempDir dir;
 	WriteText(dir / "out.txt", "data");
 	WriteText(dir / "empty.txt", "");
-	const std::pair<std::vector<std::string>, int> runs[] = {
-		{t.windows ? std::vector<std::string>{"/p"} : std::vector<std::string>{"--present"}, 0},
-		{t.Options("pc"), 0},
-		{t.Options("p", "0"), 0},
+	const std::tuple<std::vector<std::string>, const char *, int> runs[] = {
+		{t.windows ? std::vector<std::string>{"/p"} : std::vector<std::string>{"--present"}, "out.txt", 0},
+		{t.Options("pc"), "out.txt", 0},
+		{t.Options("p", "inf"), "out.txt", 0},
+		{t.Options("p", "", "", "at"), "out.txt", 0},
+		{t.Options("p", "0.001"), "empty.txt", 124},
+		{t.Options("p", "1e-3", "", "not there"), "out.txt", 124},
+		// Nothing at the name, nor a directory to hold it: gone already.
+		{t.Options("g"), "none", 0},
+		{t.Options("g", "", "0.2"), "none/out.txt", 0},
 	};
-	for (auto [args, code] : runs) {
-		args.push_back(t.Native(dir / "out.txt"));
+	for (auto [args, file, code] : runs) {
+		args.push_back(t.Native(dir / file));
 		Program p(t, args);
-		EXPECT_EQ(p.WaitForExit(t.StartLimit()), code) << args[0];
+		EXPECT_EQ(p.WaitForExit(t.StartLimit()), code) << args[0] << " " << file;
+		EXPECT_EQ(p.Err(), "");
 	}
-	std::vector<std::string> args = t.Options("p", "0");
-	args.push_back(t.Native(dir / "empty.txt"));
-	Program p(t, args);
-	EXPECT_EQ(p.WaitForExit(t.StartLimit()), 124);
-	EXPECT_EQ(p.Err(), "");
 }
 
 // The bound counts from the start: changes that do not end the wait (other
-// files written, the file emptied) do not put it off. It is given after the
-// file.
+// files written, the file emptied; lines without the text; writes to a file
+// that is to be gone) do not put it off. It is given after the file.
 TEST_P(Names, BoundPassesWith124WhateverChanges)
 {
 	const Target &t = GetParam();
 	SkipUnlessRunnable(t);
-	TempDir dir;
 	const auto seconds = t.windows ? 8s : 2s;  // Wine may take seconds to start
-	// After the file, where people type it.
-	std::vector<std::string> args = {t.Native(dir / "out.txt")};
-	for (const std::string &o : t.Options("", std::to_string(seconds.count())))
-		args.push_back(o);
-	const auto start = std::chrono::steady_clock::now();
-	Program p(t, args);
-	ASSERT_TRUE(p.WaitUntilWatching(dir.Path()));
-	std::optional<int> code;
-	for (int i = 0; i < 600 && !(code = p.WaitForExit(50ms)); i++) {
-		WriteText(dir / "other.txt", std::to_string(i));
+	for (const auto &[options, match] : {std::pair{"", ""}, std::pair{"", "ready"}, std::pair{"g", ""}}) {
+		TempDir dir;
 		WriteText(dir / "out.txt", "");
+		// After the file, where people type it.
+		std::vector<std::string> args = {t.Native(dir / "out.txt")};
+		for (const std::string &o : t.Options(options, std::to_string(seconds.count()), "", match))
+			args.push_back(o);
+		const auto start = std::chrono::steady_clock::now();
+		Program p(t, args);
+		ASSERT_TRUE(p.WaitUntilWatching(dir.Path()));
+		std::optional<int> code;
+		for (int i = 0; i < 600 && !(code = p.WaitForExit(50ms)); i++) {
+			WriteText(dir / "other.txt", std::to_string(i));
+			if (*match != '\0' || *options != '\0')
+				std::ofstream(dir / "out.txt", std::ios::app) << "starting, not rea" << i << "\n";
+			else
+				WriteText(dir / "out.txt", "");
+		}
+		EXPECT_EQ(code, 124) << options << match;
+		EXPECT_GE(std::chrono::steady_clock::now() - start, seconds);
+		EXPECT_EQ(p.Err(), "");
 	}
-	EXPECT_EQ(code, 124);
-	EXPECT_GE(std::chrono::steady_clock::now() - start, seconds);
-	EXPECT_EQ(p.Err(), "");
 }
 
 // 2^32 ms and half a second: wrapped into 32 bits it would be 204 ms.
@@ -608,10 +684,19 @@ TEST_P(Names, BoundPast32BitsOfMillisecondsDoesNotWrap)
 	std::vector<std::string> args = t.Options("", "4294967.5");
 	args.push_back(t.Native(dir / "out.txt"));
 	Program p(t, args);
+	// 0 is no bound at all, as timeout(1) reads it.
+	TempDir other;
+	args = t.Options("", "0");
+	args.push_back(t.Native(other / "out.txt"));
+	Program none(t, args);
 	ASSERT_TRUE(p.WaitUntilWatching(dir.Path()));
+	ASSERT_TRUE(none.WaitUntilWatching(other.Path()));
 	EXPECT_TRUE(p.StillRunningAfter(1s));
+	EXPECT_TRUE(none.StillRunningAfter(0ms));
 	WriteText(dir / "out.txt", "data");
+	WriteText(other / "out.txt", "data");
 	EXPECT_EQ(p.WaitForExit(), 0);
+	EXPECT_EQ(none.WaitForExit(), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Process, Names, testing::ValuesIn(AllTargets()),

@@ -9,6 +9,7 @@
 #include <string.h>
 
 #include <functional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -134,6 +135,18 @@ void Write(ULONGLONG time, LONGLONG size)
 std::function<void()> Written(ULONGLONG time, LONGLONG size) { return [=] { Write(time, size); }; }
 std::function<void()> Denied(bool denied) { return [=] { TheFile.denied = denied; }; }
 
+// The file's data as a write leaves it, in a file of this identity.
+void Hold(ULONGLONG time, const std::string &data, DWORD index = 1)
+{
+	Write(time, static_cast<LONGLONG>(data.size()));
+	TheFile.data = data;
+	TheFile.index = index;
+}
+std::function<void()> Holding(ULONGLONG time, const std::string &data, DWORD index = 1)
+{
+	return [=] { Hold(time, data, index); };
+}
+
 class EndRule : public testing::Test {
 protected:
 	void SetUp() override
@@ -145,6 +158,7 @@ protected:
 		EndIfPresent = EndIfComplete = FALSE;
 		BoundMs = NO_BOUND;
 		SettleMs = 0;
+		MatchLength = 0;
 		StartClock();
 	}
 	WaitEnd Run() { return WaitForChange("out.txt"); }
@@ -203,5 +217,73 @@ TEST_P(Unreadable, IsNoChange)
 
 INSTANTIATE_TEST_SUITE_P(Stamps, Unreadable, testing::ValuesIn(Permissions),
 			 [](const auto &i) { return std::string(i.param.name); });
+
+// The text counts only in data written after the start, read on from where
+// the last look ended; another file, or one rewritten, is searched whole.
+struct Log {
+	const char *name;
+	std::function<void()> before;
+	std::vector<Change> changes;
+	WaitEnd end;  // UNWATCHABLE: still waiting once the changes are over
+	BOOL present = FALSE;
+	friend void PrintTo(const Log &l, std::ostream *os) { *os << l.name; }
+};
+
+const std::string Big(70000, '.');
+
+const Log Logs[] = {
+	{"old_text_then_other_lines", [] { Hold(1, "ready\n"); }, {{1000, Holding(2, "ready\nmore\n")}}, UNWATCHABLE},
+	{"halves_across_looks", [] { Hold(1, "go\n"); },
+	 {{1000, Holding(2, "go\nrea")}, {2000, Holding(3, "go\nready\n")}}, CHANGED},
+	{"another_file_of_the_same_size", [] { Hold(1, "ready\n"); }, {{1000, Holding(2, "ready\n", 2)}}, CHANGED},
+	{"rewritten_in_place", [] { Hold(1, "ready\n"); }, {{1000, Holding(2, "ready\n")}}, CHANGED},
+	{"rewritten_longer", [] { Hold(1, "ready!\n"); }, {{1000, Holding(2, "ready?\nmore\n")}}, CHANGED},
+	{"unreadable_at_the_start",
+	 [] {
+		 Hold(1, "ready\n");
+		 TheFile.denied = true;
+	 },
+	 {{1000, Denied(false)}, {2000, Holding(2, "ready\nmore\n")}}, UNWATCHABLE},
+	{"passed_over_long_log", [] { Hold(1, "ready\n" + Big); }, {{1000, Holding(2, "ready\n" + Big + "x")}},
+	 UNWATCHABLE},
+	{"text_across_two_pieces", [] { Hold(1, ""); }, {{1000, Holding(2, std::string(65534, '.') + "ready")}},
+	 CHANGED},
+	{"present_text_there", [] { Hold(1, Big + "ready\n"); }, {}, CHANGED, TRUE},
+};
+
+class Logged : public EndRule, public testing::WithParamInterface<Log> {};
+
+TEST_P(Logged, TextCountsInNewDataOnly)
+{
+	const Log &l = GetParam();
+	MatchText = "ready";
+	MatchLength = 5;
+	EndIfPresent = l.present;
+	PrepareSearch();
+	l.before();
+	Changes = l.changes;
+	EXPECT_EQ(Run(), l.end);
+}
+
+INSTANTIATE_TEST_SUITE_P(Search, Logged, testing::ValuesIn(Logs), [](const auto &i) { return std::string(i.param.name); });
+
+// The two-way search against the plainest one, over texts whose
+// repetitions its shifts must not skip past.
+TEST(Search, FindsWhatAPlainSearchFinds)
+{
+	std::mt19937 random(1);
+	for (int round = 0; round < 200000; round++) {
+		std::string text(1 + random() % 9, 'a'), data(random() % 40, 'a');
+		for (char &c : text)
+			c = static_cast<char>('a' + random() % 2);
+		for (char &c : data)
+			c = static_cast<char>('a' + random() % (round % 2 ? 2 : 3));
+		MatchText = text.c_str();
+		MatchLength = static_cast<int>(text.size());
+		PrepareSearch();
+		ASSERT_EQ(HoldsText(data.data(), static_cast<int>(data.size())), data.find(text) != std::string::npos)
+			<< "\"" << text << "\" in \"" << data << "\"";
+	}
+}
 
 }  // namespace
