@@ -7,7 +7,8 @@ Copies a file of M MiB of random data with cp(1) onto the name a waiter
 watches, once the waiter has let go of its standard output, and prints
 the target's size as the waiter's end is seen, for each try. Without -c
 or -s the program ends at the first change that leaves data, which is
-seldom the whole copy."""
+seldom the whole copy. The files go under $TMPDIR (default /var/tmp,
+a disk rather than memory on most machines)."""
 
 import argparse
 import os
@@ -23,7 +24,7 @@ def main():
     ap.add_argument("binary")
     ap.add_argument("options", nargs=argparse.REMAINDER)
     args = ap.parse_args()
-    work = tempfile.mkdtemp(prefix="changewait-partial-", dir="/var/tmp")
+    work = tempfile.mkdtemp(prefix="changewait-partial-", dir=os.environ.get("TMPDIR") or "/var/tmp")
     try:
         source, target = os.path.join(work, "source"), os.path.join(work, "copy")
         with open(source, "wb") as f:
