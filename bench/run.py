@@ -552,7 +552,7 @@ def table(cs, floor, kernel, helper, args):
 
 def main():
     ap = argparse.ArgumentParser()
-    ap.add_argument("--quick", action="store_true", help="a short run, about a minute")
+    ap.add_argument("--quick", action="store_true", help="a short run, 30 trials (minutes, not a quarter of an hour)")
     ap.add_argument("--trials", type=int, help="latency trials (default 200, quick 30)")
     ap.add_argument("--binary", default=os.path.join(ROOT, "build/linux/changewait"))
     ap.add_argument("--previous", metavar="PATH", help="an earlier changewait binary to measure beside this one")

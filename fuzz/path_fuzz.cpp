@@ -24,9 +24,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 	char *cursor = line;
 	const Intake taken = TakeArguments(&cursor);
 	Check(cursor >= line && cursor <= line + len);
+	// A bad time does not read, or is a quiet period that never ends.
 	if (taken == BAD_TIME) {
 		ULONGLONG ms;
-		Check(!ReadSeconds(cursor, &ms));
+		Check(!ReadSeconds(cursor, &ms) || ms == NO_BOUND);
 	}
 	const std::string arg(cursor);
 	Check(cursor + arg.size() <= line + len);

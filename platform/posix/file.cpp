@@ -27,7 +27,7 @@ static struct {
 	struct stat st;
 } Opened;
 
-static bool Status(int fd, struct stat *st)
+bool Status(int fd, struct stat *st)
 {
 	if (fd == Opened.fd) {
 		*st = Opened.st;
@@ -53,7 +53,7 @@ bool LookAt(int fd, struct stat *st)
 
 // Only a name that leads nowhere is an absent file; any other refusal
 // (access, a filter, an I/O error) says nothing of the file.
-static DWORD ErrorOf(int error)
+DWORD ErrorOf(int error)
 {
 	if (error == ENOENT || error == ENAMETOOLONG)
 		return ERROR_FILE_NOT_FOUND;
@@ -198,43 +198,6 @@ extern "C" HFILE WINAPI _lclose(HFILE file)
 	if (file == LOOKED_AT)
 		return 0;
 	return close(file) == 0 ? 0 : HFILE_ERROR;
-}
-
-// A new entry at the name may get the inode number of the file deleted a
-// moment before, so the entry events the directory reported for the name go
-// with the number, as a record's sequence number goes with its index on
-// NTFS: the same file, once put at the name again, is another.
-extern "C" BOOL WINAPI GetFileInformationByHandle(HANDLE file, BY_HANDLE_FILE_INFORMATION *info)
-{
-	struct stat st;
-	if (!Status(DescriptorOf(file), &st)) {
-		LastError = ERROR_ACCESS_DENIED;
-		return FALSE;
-	}
-	const Notification *n = WatchOf();
-	const ULONGLONG entries = n == nullptr ? 0 : n->entries;
-	const ULONGLONG index = static_cast<ULONGLONG>(st.st_ino) ^ (entries << 48);
-	*info = {};
-	info->dwFileAttributes = S_ISDIR(st.st_mode) ? FILE_ATTRIBUTE_DIRECTORY : FILE_ATTRIBUTE_NORMAL;
-	info->dwVolumeSerialNumber = static_cast<DWORD>(st.st_dev ^ (static_cast<ULONGLONG>(st.st_dev) >> 32));
-	info->nFileSizeHigh = static_cast<DWORD>(static_cast<ULONGLONG>(st.st_size) >> 32);
-	info->nFileSizeLow = static_cast<DWORD>(st.st_size);
-	info->nNumberOfLinks = static_cast<DWORD>(st.st_nlink);
-	info->nFileIndexHigh = static_cast<DWORD>(index >> 32);
-	info->nFileIndexLow = static_cast<DWORD>(index);
-	return TRUE;
-}
-
-// What the path leads to now, looked up afresh; a lookup refused says
-// nothing of what is there.
-extern "C" DWORD WINAPI GetFileAttributesA(LPCSTR path)
-{
-	struct stat st;
-	if (stat(path, &st) != 0) {
-		LastError = ErrorOf(errno);
-		return INVALID_FILE_ATTRIBUTES;
-	}
-	return S_ISDIR(st.st_mode) ? FILE_ATTRIBUTE_DIRECTORY : FILE_ATTRIBUTE_NORMAL;
 }
 
 // Linux keeps nanoseconds; the time is held as nanoseconds since 1970 so

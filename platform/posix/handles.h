@@ -30,6 +30,8 @@ static const int LOOKED_AT = INT_MAX;
 // last error set (ERROR_SHARING_VIOLATION: refused for a moment).
 extern "C" void WINAPI SetLastError(DWORD error);
 bool LookAt(int fd, struct stat *st);
+bool Status(int fd, struct stat *st);
+DWORD ErrorOf(int error);
 int OpenLook(const char *path, struct stat *st);
 HANDLE OpenForReading(const char *path);
 void ForgetOpened(int fd);
