@@ -96,13 +96,42 @@ void PrepareSearch(void)
 		Shift[x[i]] = n - 1 - i;
 }
 
+// The bytes a word holds, read from the bytes of a buffer; and masks of
+// its bytes' low and high bits.
+typedef size_t __attribute__((__may_alias__)) Word;
+static const Word LOW_BITS = (Word)-1 / 255;
+static const Word HIGH_BITS = LOW_BITS * 128;
+
+// The first position from j on (up to last) where the byte c stands at
+// offset end, a word at a time where the words are aligned: a log's bytes
+// pass eight at once where the text's last byte is rare in it.
+static int NextWithByte(const unsigned char *h, int j, int last, int end, unsigned char c)
+{
+	const Word pattern = LOW_BITS * c;
+	while (j <= last && ((size_t)(h + j + end) % sizeof(Word) != 0 || last - j < (int)sizeof(Word))) {
+		if (h[j + end] == c)
+			return j;
+		j++;
+	}
+	while (j <= last - (int)sizeof(Word) + 1) {
+		const Word x = *(const Word *)(const void *)(h + j + end) ^ pattern;
+		if (((x - LOW_BITS) & ~x & HIGH_BITS) != 0)
+			break;
+		j += sizeof(Word);
+	}
+	for (; j <= last; j++)
+		if (h[j + end] == c)
+			return j;
+	return j;
+}
+
 BOOL HoldsText(const CHAR *data, int length)
 {
 	const unsigned char *x = (const unsigned char *)MatchText;
 	const unsigned char *h = (const unsigned char *)data;
-	const int n = MatchLength;
+	const int n = MatchLength, last = length - n;
 	int j = 0, memory = 0;
-	while (j <= length - n) {
+	while (j <= last) {
 		int shift = Shift[h[j + n - 1]];
 		if (shift > 0) {
 			// A periodic text whose last period has a byte out of place
@@ -110,7 +139,8 @@ BOOL HoldsText(const CHAR *data, int length)
 			if (memory > 0 && shift < Period)
 				shift = n - Period;
 			memory = 0;
-			j += shift;
+			// No match ends before the text's last byte comes again.
+			j = shift < (int)sizeof(Word) && n <= 2 * (int)sizeof(Word) ? NextWithByte(h, j + shift, last, n - 1, x[n - 1]) : j + shift;
 			continue;
 		}
 		int i = Suffix > memory ? Suffix : memory;
