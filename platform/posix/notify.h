@@ -50,13 +50,13 @@ struct Notification {
 	int parentWatch;    // -1 where the parent cannot be watched
 	int fileWatch;      // -1 where the named file has no watch of its own
 	int hopCount;       // the links on the way from the name to the file
+	unsigned entries;   // the entry events reported for the named file's name
 	bool parentUnseen;  // the directory has a parent, and it has no watch
 	bool remote;        // the directory's file system, or the file's, changes unseen
 	bool named;         // the named file's directory: its looks go through the directory itself
 	bool refused;       // the last look at the file was refused for a moment
 	bool unarmed;       // the directory's watch refused the mask the file needs
 	long long lookDue;  // when the next look is due; -1: not set
-	unsigned entries;   // the entry events reported for the named file's name
 	const char *entry;  // the directory's name in its parent; null: any directory
 	dev_t dev;
 	ino_t ino;

@@ -105,7 +105,7 @@ static void CheckTime(int index, int c, const char *value)
 	if (strchr(value, '"') == nullptr && ReadSeconds(value, &ms) && !(c == 's' && ms == NO_BOUND))
 		return;
 	static char lead[64];
-	snprintf(lead, sizeof lead, "Ungültige Zeitangabe für %s: ", Named(index, c));
+	(void)snprintf(lead, sizeof lead, "Ungültige Zeitangabe für %s: ", Named(index, c));
 	EndUsageError(lead, value);
 }
 
@@ -148,7 +148,7 @@ static char Gone[16], Excluded[16];
 static void Remember(char *to, const char *written)
 {
 	if (*to == '\0')
-		snprintf(to, sizeof Gone, "%s", written);
+		(void)snprintf(to, sizeof Gone, "%s", written);
 }
 
 int ReadOptions(int argc, char **argv, const char *const **options)
@@ -191,7 +191,7 @@ int ReadOptions(int argc, char **argv, const char *const **options)
 	}
 	if (gone && *Excluded != '\0') {
 		static char both[40];
-		snprintf(both, sizeof both, "%s, %s", Gone, Excluded);
+		(void)snprintf(both, sizeof both, "%s, %s", Gone, Excluded);
 		EndUsageError("Optionen schließen einander aus: ", both);
 	}
 	int n = AddValue(AddValue(0, "/T:\"", timeout), "/S:\"", settle);
