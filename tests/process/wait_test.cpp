@@ -185,6 +185,8 @@ const Scenario MatchScenarios[] = {
 	 [](const TempDir &d) { WriteText(d / "out.txt", "state: ready\nsince: now, at last\n"); }, "", "", "ready"},
 	{"record_overwritten_in_place", Append("state=busy \n"), Append(""),
 	 [](const TempDir &d) { Rewrite(d, "state=ready", 0); }, "", "", "state=ready"},
+	// The text found, the file must still stand still for the period.
+	{"text_then_settle", Append("starting\n"), Append("server ready\n"), Nothing, "", "1", "server ready"},
 };
 
 // The name leads to no entry: writes and other entries pass over.
@@ -215,6 +217,12 @@ const Scenario GoneScenarios[] = {
 // so these run on Linux; the Windows tests have a writer of their own.
 const Scenario WriterScenarios[] = {
 	{"complete_writer_holds_it_open", Nothing, Hold(0), LetGo(0), "c"},
+	{"complete_text_written_while_held", Nothing,
+	 [](const TempDir &d) {
+		 Hold(0)(d);
+		 Write(0)(d);
+	 },
+	 LetGo(0), "c", "", "more"},
 	// The first of two writers closes; the second pauses, and writes on.
 	{"complete_two_writers",
 	 Nothing,
@@ -287,6 +295,14 @@ const Scenario PermissionScenarios[] = {
 		 Mode(d.Path(), 0755);
 	 },
 	 Append("data")},
+	// A refusal says nothing of the name: the deletion that follows is seen.
+	{"gone_directory_briefly_unsearchable", Append("pid\n"),
+	 [](const TempDir &d) {
+		 Mode(d.Path(), 0);
+		 std::this_thread::sleep_for(200ms);
+		 Mode(d.Path(), 0755);
+	 },
+	 [](const TempDir &d) { unlink((d / "out.txt").c_str()); }, "g"},
 };
 
 // A producer under a write lease refuses the look: the file is held, and
