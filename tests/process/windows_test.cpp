@@ -235,6 +235,22 @@ TEST_F(Windows, CompleteWaitsForAWriterThatSharesReading)
 // A logger that closes between its lines ends /C at its first close;
 // asked for two seconds of stillness as well, the program still waits when
 // the logger is done, and ends after.
+// A logger that holds its log, sharing reading: the text it writes is read
+// while it holds the log, through a handle that shares writing with it.
+TEST_F(Windows, TextIsReadWhileALoggerHoldsTheLog)
+{
+	static const Target holder = WindowsTool("holdfile");
+	if (!holder.missing.empty())
+		GTEST_SKIP() << holder.missing;
+	TempDir dir;
+	WriteText(dir / "out.txt", "");
+	Program p(WineTarget(), {"/M:data", WineTarget().Native(dir / "out.txt")});
+	ASSERT_TRUE(p.WaitUntilWatching(dir.Path()));
+	Program producer(holder, {holder.Native(dir / "out.txt"), "60000", "read"});
+	EXPECT_EQ(p.WaitForExit(40s), 0);
+	EXPECT_TRUE(producer.StillRunningAfter(0ms));
+}
+
 TEST_F(Windows, SettleWaitsOutALoggerThatClosesBetweenLines)
 {
 	static const Target logger = WindowsTool("appendlog");
