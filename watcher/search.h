@@ -17,11 +17,14 @@ extern int MatchLength;
 // than at the start, or was rewritten.
 extern BOOL TextFound;
 
-// Makes ready to search for MatchText; once, before the first look.
+// twoway.cpp: makes ready to search for MatchText; once, before the first
+// look.
 void PrepareSearch(void);
 
-// Whether the text is in the first length bytes at data.
+// twoway.cpp: whether the text is in the first length bytes at data; and
+// whether two runs of bytes are the same.
 BOOL HoldsText(const CHAR *data, int length);
+BOOL SameBytes(const CHAR *a, const CHAR *b, int length);
 
 // Reads the stamp of the file at path, as ReadFileStamp does, and through
 // the same open takes in what the file gained since the last look. Where
