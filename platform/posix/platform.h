@@ -27,7 +27,7 @@ LPCSTR MatchTextOf(LPCSTR value);
 #define OPTION_LINES                                                                           \
 	"  -t, --timeout=SECONDS  give up once SECONDS have passed (0: never)" NEWLINE \
 	"  -s, --settle=SECONDS   end only once FILE has then stood still for SECONDS" NEWLINE   \
-	"  -p, --present          a FILE that already holds data ends the wait at once" NEWLINE  \
+	"  -p, --present          a FILE that holds data at the start ends the wait" NEWLINE      \
 	"  -c, --complete         end only once no process has FILE open for writing" NEWLINE    \
 	"                         or, where the kernel cannot tell, once still for 1 s" NEWLINE  \
 	"  -m, --match=TEXT       end only once data written to FILE holds TEXT" NEWLINE         \

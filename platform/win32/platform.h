@@ -28,7 +28,7 @@ static inline LPCSTR MatchTextOf(LPCSTR value)
 #define OPTION_LINES                                                                \
 	"  /T:SECONDS  give up once SECONDS have passed (0: never)" NEWLINE \
 	"  /S:SECONDS  end only once FILE has then stood still for SECONDS" NEWLINE   \
-	"  /P          a FILE that already holds data ends the wait at once" NEWLINE  \
+	"  /P          a FILE that holds data at the start ends the wait" NEWLINE      \
 	"  /C          end only once no process has FILE open for writing" NEWLINE \
 	"  /M:TEXT     end only once data written to FILE holds TEXT" NEWLINE \
 	"  /G          end once FILE is gone instead" NEWLINE \
