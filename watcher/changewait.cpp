@@ -70,7 +70,7 @@ static BOOL SameStamp(const FileStamp *a, const FileStamp *b)
 // so a permission taken away and given back changes nothing. Any change
 // starts the file's stillness anew.
 // Where a text is asked for, the look also searches what the file gained.
-static StampLook LookAt(LPCSTR path, FileStamp *stamp, BOOL counts)
+static StampLook TakeLook(LPCSTR path, FileStamp *stamp, BOOL counts)
 {
 	if (MatchLength > 0)
 		return ReadAndSearch(path, stamp, counts);
@@ -79,7 +79,7 @@ static StampLook LookAt(LPCSTR path, FileStamp *stamp, BOOL counts)
 
 static BOOL HasNewData(LPCSTR path, BOOL *held)
 {
-	const StampLook look = LookAt(path, &Current, TRUE);
+	const StampLook look = TakeLook(path, &Current, TRUE);
 	*held = look == STAMP_HELD;
 	if (look != STAMP_READ)
 		return FALSE;
@@ -163,7 +163,7 @@ void DeclareReady(void)
 
 WaitEnd WaitForChange(LPCSTR path)
 {
-	LookAt(path, &Baseline, EndIfPresent);
+	TakeLook(path, &Baseline, EndIfPresent);
 	LastSeen = Baseline;
 	StillSince = Now();
 	if (EndsPresent(path))

@@ -465,6 +465,24 @@ TEST(Writers, AWriteSeenOutlastsAnOverflowedQueue)
 	EXPECT_EQ(p.WaitForExit(), 0);
 }
 
+// A log deleted and begun again while the program cannot look, the new one
+// starting as the old one did: the file system gives it the old one's inode
+// number at once, and only the directory's entry events tell it is another
+// file, to be searched from its start.
+TEST(Matches, ALogBegunAgainOnTheSameInodeIsSearchedWhole)
+{
+	TempDir dir;
+	WriteText(dir / "out.txt", "server ready\n");
+	Program p(LinuxTarget(), {"-m", "server ready", dir / "out.txt"}, "", {}, Output::Pipes);
+	ASSERT_TRUE(p.WaitUntilReady());
+	ASSERT_TRUE(p.WaitUntilAsleep());
+	ASSERT_EQ(p.Kill(SIGSTOP), 0);
+	ASSERT_EQ(unlink((dir / "out.txt").c_str()), 0);
+	WriteText(dir / "out.txt", "server ready\nmore\n");
+	ASSERT_EQ(p.Kill(SIGCONT), 0);
+	EXPECT_EQ(p.WaitForExit(), 0);
+}
+
 class Names : public OnTarget, public testing::TestWithParam<Target> {};
 
 TEST_P(Names, BareNameWaitsInTheCurrentDirectory)
