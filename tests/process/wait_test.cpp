@@ -339,11 +339,16 @@ const Target &ManyWritersTarget()
 }
 
 // Every case runs on each target: the Linux program, and the Windows
-// program under Wine.
-class OnTarget {
+// program under Wine. A target that cannot run here skips in SetUp, where
+// the skip keeps the test's body from running at all.
+const Target &TargetOf(const Target &t) { return t; }
+template <class Case> const Target &TargetOf(const std::tuple<Target, Case> &p) { return std::get<0>(p); }
+
+template <class Param> class OnTarget : public testing::TestWithParam<Param> {
 protected:
-	void SkipUnlessRunnable(const Target &t)
+	void SetUp() override
 	{
+		const Target &t = TargetOf(this->GetParam());
 		if (!t.missing.empty())
 			GTEST_SKIP() << t.missing;
 	}
@@ -351,12 +356,11 @@ protected:
 
 std::string TargetName(const Target &t) { return t.name; }
 
-class Waits : public OnTarget, public testing::TestWithParam<std::tuple<Target, Scenario>> {};
+class Waits : public OnTarget<std::tuple<Target, Scenario>> {};
 
 TEST_P(Waits, EndsOnlyWhenTheFileHoldsNewData)
 {
 	const auto &[t, s] = GetParam();
-	SkipUnlessRunnable(t);
 	TempDir dir;
 	ASSERT_EQ(chmod(dir.Path().c_str(), 0755), 0);  // open to a program run as another user
 	s.before(dir);
@@ -483,12 +487,11 @@ TEST(Matches, ALogBegunAgainOnTheSameInodeIsSearchedWhole)
 	EXPECT_EQ(p.WaitForExit(), 0);
 }
 
-class Names : public OnTarget, public testing::TestWithParam<Target> {};
+class Names : public OnTarget<Target> {};
 
 TEST_P(Names, BareNameWaitsInTheCurrentDirectory)
 {
 	const Target &t = GetParam();
-	SkipUnlessRunnable(t);
 	TempDir dir;
 	Program p(t, {"out.txt"}, dir.Path());
 	ASSERT_TRUE(p.WaitUntilWatching(dir.Path()));
@@ -500,7 +503,6 @@ TEST_P(Names, BareNameWaitsInTheCurrentDirectory)
 TEST_P(Names, BlanksInTheName)
 {
 	const Target &t = GetParam();
-	SkipUnlessRunnable(t);
 	TempDir dir;
 	ASSERT_EQ(mkdir((dir / "my data").c_str(), 0755), 0);
 	Program p(t, {t.Native(dir / "my data/out file.txt")});
@@ -524,7 +526,6 @@ TEST(LinuxNames, ColonAndBackslashAreNameCharacters)
 TEST_P(Names, ADirectoryAsTheArgumentKeepsWaiting)
 {
 	const Target &t = GetParam();
-	SkipUnlessRunnable(t);
 	TempDir dir;
 	ASSERT_EQ(mkdir((dir / "data").c_str(), 0755), 0);
 	for (const std::string arg : {"data", "data/"}) {
@@ -571,12 +572,11 @@ const Unwatchable UnwatchableCases[] = {
 	{"missing_bare_directory", [](const TempDir &) { return std::string("/nodir-changewait/x"); }, DirOf},
 };
 
-class Unwatchables : public OnTarget, public testing::TestWithParam<std::tuple<Target, Unwatchable>> {};
+class Unwatchables : public OnTarget<std::tuple<Target, Unwatchable>> {};
 
 TEST_P(Unwatchables, EndAtOnceWithOneAndTheReason)
 {
 	const auto &[t, u] = GetParam();
-	SkipUnlessRunnable(t);
 	TempDir dir;
 	const std::string arg = u.arrange(dir);
 	Program p(t, {t.Native(arg)});
@@ -597,7 +597,6 @@ INSTANTIATE_TEST_SUITE_P(Process, Unwatchables,
 TEST_P(Names, DirectoryRemovedWhileWaitingEndsWithOne)
 {
 	const Target &t = GetParam();
-	SkipUnlessRunnable(t);
 	TempDir dir;
 	ASSERT_EQ(mkdir((dir / "sub").c_str(), 0755), 0);
 	Program p(t, {t.Native(dir / "sub/out.txt")});
@@ -635,7 +634,6 @@ TEST(LinuxNames, LetsGoOfItsOutputOnceItWatches)
 TEST_P(Names, UsesNoProcessorTimeWhileWaiting)
 {
 	const Target &t = GetParam();
-	SkipUnlessRunnable(t);
 	for (std::vector<std::string> args : {t.Options(""), t.Options("", "600"), t.Options("c", "", "1")}) {
 		TempDir dir;
 		args.push_back(t.Native(dir / "out.txt"));
@@ -654,7 +652,6 @@ TEST_P(Names, UsesNoProcessorTimeWhileWaiting)
 TEST_P(Names, PresentDataEndsAtOnce)
 {
 	const Target &t = GetParam();
-	SkipUnlessRunnable(t);
 	TempDir dir;
 	WriteText(dir / "out.txt", "data");
 	WriteText(dir / "empty.txt", "");
@@ -683,7 +680,6 @@ TEST_P(Names, PresentDataEndsAtOnce)
 TEST_P(Names, BoundPassesWith124WhateverChanges)
 {
 	const Target &t = GetParam();
-	SkipUnlessRunnable(t);
 	const auto seconds = t.windows ? 8s : 2s;  // Wine may take seconds to start
 	for (const auto &[options, match] : {std::pair{"", ""}, std::pair{"", "ready"}, std::pair{"g", ""}}) {
 		TempDir dir;
@@ -713,7 +709,6 @@ TEST_P(Names, BoundPassesWith124WhateverChanges)
 TEST_P(Names, BoundPast32BitsOfMillisecondsDoesNotWrap)
 {
 	const Target &t = GetParam();
-	SkipUnlessRunnable(t);
 	TempDir dir;
 	std::vector<std::string> args = t.Options("", "4294967.5");
 	args.push_back(t.Native(dir / "out.txt"));

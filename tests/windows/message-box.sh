@@ -33,8 +33,11 @@ export DISPLAY=$display
 # The prefix's desktop belongs to the display of whichever program started
 # it: end the server so that this display gets a desktop of its own, and end
 # it again afterwards so that no later program is bound to this display.
+# A persistent server then stands again for the tests after this one, which
+# would otherwise each start a server and race its exit.
 /usr/lib/wine/wineserver64 -k 2>/dev/null
-trap 'WINEPREFIX=$prefix /usr/lib/wine/wineserver64 -k 2>/dev/null; kill $xvfb 2>/dev/null; rm -rf "$work"' EXIT
+trap 'WINEPREFIX=$prefix /usr/lib/wine/wineserver64 -k 2>/dev/null; kill $xvfb 2>/dev/null; rm -rf "$work"
+WINEPREFIX=$prefix DISPLAY= /usr/lib/wine/wineserver64 -p 600 </dev/null >/dev/null 2>&1' EXIT
 
 fail=0
 check() { # name, then the command that starts the program
