@@ -355,6 +355,11 @@ protected:
 };
 
 std::string TargetName(const Target &t) { return t.name; }
+// A row of a table on a target: the target's name, then the case's.
+template <class Case> std::string RowName(const testing::TestParamInfo<std::tuple<Target, Case>> &i)
+{
+	return TargetName(std::get<0>(i.param)) + "_" + std::get<1>(i.param).name;
+}
 
 class Waits : public OnTarget<std::tuple<Target, Scenario>> {};
 
@@ -384,47 +389,33 @@ TEST_P(Waits, EndsOnlyWhenTheFileHoldsNewData)
 }
 
 INSTANTIATE_TEST_SUITE_P(Process, Waits, testing::Combine(testing::ValuesIn(AllTargets()), testing::ValuesIn(Scenarios)),
-			 [](const auto &i) {
-				 return TargetName(std::get<0>(i.param)) + "_" + std::get<1>(i.param).name;
-			 });
+			 RowName<Scenario>);
 INSTANTIATE_TEST_SUITE_P(Matches, Waits,
 			 testing::Combine(testing::ValuesIn(AllTargets()), testing::ValuesIn(MatchScenarios)),
-			 [](const auto &i) {
-				 return TargetName(std::get<0>(i.param)) + "_" + std::get<1>(i.param).name;
-			 });
+			 RowName<Scenario>);
 INSTANTIATE_TEST_SUITE_P(Gone, Waits,
 			 testing::Combine(testing::ValuesIn(AllTargets()), testing::ValuesIn(GoneScenarios)),
-			 [](const auto &i) {
-				 return TargetName(std::get<0>(i.param)) + "_" + std::get<1>(i.param).name;
-			 });
+			 RowName<Scenario>);
 // As the file's owner a lease tells; as another user, or holding the file
 // for writing itself, the program cannot ask one.
 INSTANTIATE_TEST_SUITE_P(Writers, Waits,
 			 testing::Combine(testing::Values(LinuxTarget(), NobodyTarget(), SelfWriterTarget(),
 							  ManyWritersTarget()),
 					  testing::ValuesIn(WriterScenarios)),
-			 [](const auto &i) {
-				 return TargetName(std::get<0>(i.param)) + "_" + std::get<1>(i.param).name;
-			 });
+			 RowName<Scenario>);
 
 INSTANTIATE_TEST_SUITE_P(Owners, Waits,
 			 testing::Combine(testing::Values(LinuxTarget(), ManyWritersTarget()),
 					  testing::ValuesIn(OwnerScenarios)),
-			 [](const auto &i) {
-				 return TargetName(std::get<0>(i.param)) + "_" + std::get<1>(i.param).name;
-			 });
+			 RowName<Scenario>);
 
 INSTANTIATE_TEST_SUITE_P(Permissions, Waits,
 			 testing::Combine(testing::Values(NobodyTarget()), testing::ValuesIn(PermissionScenarios)),
-			 [](const auto &i) {
-				 return TargetName(std::get<0>(i.param)) + "_" + std::get<1>(i.param).name;
-			 });
+			 RowName<Scenario>);
 
 INSTANTIATE_TEST_SUITE_P(Leases, Waits,
 			 testing::Combine(testing::Values(LinuxTarget(), NobodyTarget()), testing::ValuesIn(LeaseScenarios)),
-			 [](const auto &i) {
-				 return TargetName(std::get<0>(i.param)) + "_" + std::get<1>(i.param).name;
-			 });
+			 RowName<Scenario>);
 
 // Whether an instance of the test's own that watched dir through fill()
 // without reading saw its queue overflow, as the program's must have.
@@ -590,9 +581,7 @@ TEST_P(Unwatchables, EndAtOnceWithOneAndTheReason)
 
 INSTANTIATE_TEST_SUITE_P(Process, Unwatchables,
 			 testing::Combine(testing::ValuesIn(AllTargets()), testing::ValuesIn(UnwatchableCases)),
-			 [](const auto &i) {
-				 return TargetName(std::get<0>(i.param)) + "_" + std::get<1>(i.param).name;
-			 });
+			 RowName<Unwatchable>);
 
 TEST_P(Names, DirectoryRemovedWhileWaitingEndsWithOne)
 {
